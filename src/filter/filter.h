@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdio>
+
+#include "coder/payload_coder.h"
+
+namespace kavri {
+
+// Filter types as recorded by the type byte in front of each member's encoded stream.
+enum FilterType { FILTER_COPY = 0, FILTER_X86 = 1, FILTER_TEXT = 2, FILTER_BINARY_TEXT = 3 };
+
+// A reversible per-file transform. encode() writes a whole encoded stream to tmp; decode()
+// restores one byte per call, pulling encoded bytes only through nextEncodedByte(), which reads
+// tmp while a filter is being checked and the payload coder while extracting.
+class Filter {
+ public:
+  explicit Filter(PayloadCoder& coder) : coder(coder) {}
+  virtual ~Filter() = default;
+
+  virtual void encode(FILE* input, int n) = 0;
+  virtual int decode() = 0;
+
+  // Next encoded byte (0..255), or -1 past the end of tmp; every call counts in consumed.
+  int nextEncodedByte() {
+    ++consumed;
+    if (tmp) return std::getc(tmp);
+    return coder.decodeByte();
+  }
+
+  PayloadCoder& coder;
+  FILE* tmp = nullptr;
+  int consumed = 0;
+};
+
+// Type 0 (and 4..255 read from an archive): the stream is the file's bytes unchanged.
+class CopyFilter : public Filter {
+ public:
+  using Filter::Filter;
+  void encode(FILE* input, int n) override;
+  int decode() override { return nextEncodedByte(); }
+};
+
+}  // namespace kavri

@@ -1,0 +1,23 @@
+#include "model/adaptive_maps.h"
+
+#include "model/state_table.h"
+
+namespace kavri {
+
+HistoryMap::HistoryMap() : table_(256) {
+  for (int s = 0; s < 256; ++s) {
+    int zeros = zeroCount(s), ones = oneCount(s);
+    if (zeros == 0) ones *= 64;
+    if (ones == 0) zeros *= 64;
+    table_[s] = static_cast<uint16_t>(((ones + 1) * 65536) / (zeros + ones + 2));
+  }
+}
+
+RefineMap::RefineMap(int contexts) : contexts_(contexts), table_(static_cast<size_t>(contexts) * 33) {
+  for (int j = 0; j < 33; ++j) {
+    uint16_t start = static_cast<uint16_t>(logistic((j - 16) * 128) * 16);
+    for (int cx = 0; cx < contexts; ++cx) table_[static_cast<size_t>(cx) * 33 + j] = start;
+  }
+}
+
+}  // namespace kavri

@@ -1,0 +1,56 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "model/memory_ledger.h"
+
+namespace kavri {
+
+// Zero-filled heap array whose first element lies on a 64-byte boundary. It books its element
+// bytes plus 64 in the MemoryLedger before it allocates (so a failed request still counts toward
+// the peak) and releases the same amount when destroyed. Out of memory ends the process.
+// Slots that would hold pointers hold 32-bit offsets instead, so the booking is the same everywhere.
+template <typename T>
+class AlignedArray {
+ public:
+  AlignedArray() = default;
+  explicit AlignedArray(size_t count) { allocate(count); }
+  ~AlignedArray() { reset(); }
+  AlignedArray(const AlignedArray&) = delete;
+  AlignedArray& operator=(const AlignedArray&) = delete;
+
+  void allocate(size_t count) {
+    reset();
+    bookedBytes_ = static_cast<int64_t>(count * sizeof(T) + 64);
+    MemoryLedger::book(bookedBytes_);
+    raw_ = std::calloc(count * sizeof(T) + 64, 1);
+    if (!raw_) outOfMemory();
+    uintptr_t address = (reinterpret_cast<uintptr_t>(raw_) & ~uintptr_t(63)) + 64;
+    data_ = reinterpret_cast<T*>(address);
+    count_ = count;
+  }
+
+  void reset() {
+    if (bookedBytes_) MemoryLedger::release(bookedBytes_);
+    std::free(raw_);
+    raw_ = nullptr;
+    data_ = nullptr;
+    count_ = 0;
+    bookedBytes_ = 0;
+  }
+
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  size_t size() const { return count_; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+
+ private:
+  void* raw_ = nullptr;
+  T* data_ = nullptr;
+  size_t count_ = 0;
+  int64_t bookedBytes_ = 0;
+};
+
+}  // namespace kavri

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+
+namespace kavri {
+
+// Byte-level state of the bit being coded, written only by the BitPredictor and read by every
+// model. back(i) is the byte i positions before the current one; at(j) the byte at absolute
+// position j; both modulo the HistoryBuffer's size (a power of two), so negative j wrap too.
+struct PredictorState {
+  int lastBit = 0;
+  int partialByte = 1;  // bits of the current byte with a leading 1
+  int bitIndex = 0;     // bits of the current byte coded so far, 0..7
+  int32_t position = 0; // whole bytes coded since start-up
+  uint32_t lastFourBytes = 0;
+  uint8_t* history = nullptr;
+  uint32_t historyMask = 0;
+
+  int back(int i) const { return history[(static_cast<uint32_t>(position) - static_cast<uint32_t>(i)) & historyMask]; }
+  int at(int32_t j) const { return history[static_cast<uint32_t>(j) & historyMask]; }
+  uint32_t historySize() const { return historyMask + 1; }
+};
+
+inline PredictorState predictorState;
+
+// Type of the member whose encoded stream is being coded (0 while a type byte is coded).
+inline int currentFilterType = 0;
+
+}  // namespace kavri

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "model/hashing.h"
+#include "model/probability_tables.h"
+#include "model/state_table.h"
+
+namespace kavri {
+namespace {
+
+class TablesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { buildTables(); }
+};
+
+TEST_F(TablesTest, LogisticKnownPoints) {
+  const int cases[][2] = {{-2048, 0}, {-2047, 1}, {-1, 2043}, {0, 2047}, {1, 2051}, {128, 2549}, {2047, 4094}, {2048, 4095}};
+  for (auto& c : cases) EXPECT_EQ(logistic(c[0]), c[1]) << c[0];
+}
+
+TEST_F(TablesTest, LogitKnownPoints) {
+  const int cases[][2] = {{0, -2047}, {1, -2047}, {2, -1984}, {2047, 0}, {2048, 1}, {4094, 1984}, {4095, 2047}};
+  for (auto& c : cases) EXPECT_EQ(logit(c[0]), c[1]) << c[0];
+}
+
+TEST_F(TablesTest, ScaledLogKnownPoints) {
+  const int cases[][2] = {{0, 0}, {1, 0}, {2, 16}, {3, 25}, {256, 128}, {4096, 192}, {62759, 255}, {65535, 255}};
+  for (auto& c : cases) EXPECT_EQ(scaledLog(c[0]), c[1]) << c[0];
+  EXPECT_EQ(scaledLog(62758), 254);
+}
+
+TEST_F(TablesTest, HashesKnownValues) {
+  EXPECT_EQ(combineHash(0, 0), 0xF9CC97BEu);
+  EXPECT_EQ(combineHash(1, 2), 0x0A36D7E9u);
+  EXPECT_EQ(combineHash(1, 2, 3), 0x09B30BC4u);
+  EXPECT_EQ(slotHash(0, 0), 0u);
+  EXPECT_EQ(slotHash(0, 1), 0xCD170001u);
+  EXPECT_EQ(slotHash(1, 0), 0xED280FF2u);
+}
+
+TEST_F(TablesTest, StateTableShape) {
+  EXPECT_EQ(nextState(0, 0), 1);
+  EXPECT_EQ(nextState(0, 1), 2);
+  EXPECT_EQ(nextState(249, 0), 249);
+  EXPECT_EQ(nextState(252, 1), 252);
+  EXPECT_EQ(nextState(83, 1), 69);
+  for (int s = 253; s < 256; ++s)
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(StateTable[s][k], 0);
+  for (int s = 0; s < 253; ++s) {
+    EXPECT_LT(nextState(s, 0), 253);
+    EXPECT_LT(nextState(s, 1), 253);
+  }
+}
+
+TEST_F(TablesTest, DampedTransitionOnlyAbove203) {
+  for (int s = 0; s < 253; ++s)
+    for (int bit = 0; bit < 2; ++bit)
+      for (int trial = 0; trial < 20; ++trial) {
+        int n = nextState(s, bit), damped = nextStateDamped(s, bit);
+        if (n < 204) {
+          EXPECT_EQ(damped, n);
+        } else {
+          EXPECT_TRUE(damped == n || damped == n - 4);
+          EXPECT_GE(damped, 200);
+        }
+      }
+}
+
+}  // namespace
+}  // namespace kavri
