@@ -56,7 +56,8 @@ struct WordDictionary {
 bool loadDictionaries(const char* mainPath, const char* shortPath, bool choosePair, const uint32_t* byteCounts);
 
 // Index of the word (as stored, pair-0 letters, lowered as the encoder lowers), or -1. Indices
-// of capacity or more never come back.
+// of capacity or more never come back. Meaningful after loadDictionaries and until the next
+// discovery, which reuses the hash index.
 int findWord(const uint8_t* bytes, int length);
 
 // Frees the words of the last load, as the filter does when a file is done.

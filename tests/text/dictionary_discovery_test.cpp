@@ -34,17 +34,19 @@ class DiscoveryTest : public ::testing::Test {
   ScratchDirectory scratch;
 };
 
-TEST_F(DiscoveryTest, NamesAreLoweredAndOrderedByteWise) {
+TEST_F(DiscoveryTest, NamesAreOrderedByteWiseAndMustOpenUnderTheirLoweredName) {
   const std::string dictionary = dictionaryText("1", noCharsets(), "word\n");
-  for (const char* name : {"vyk-short-C.dic", "vyk-b.dic", "vyk-A.dic", "vyk-x y.dic", "vyk-p..q.dic", "VYK-z.dic",
-                           "vyk-z.txt", "vyk-Z.dic"}) {
+  for (const char* name : {"vyk-short-c.dic", "vyk-b.dic", "vyk-a.dic", "vyk-\xE9t\xE9.dic", "vyk-x y.dic",
+                           "vyk-p..q.dic", "VYK-y.dic", "vyk-z.txt", "vyk-Z.dic", "vyk-z.dic", "vyk-D.dic"}) {
     scratch.write(name, dictionary);
   }
   std::filesystem::create_directories(scratch.file("vyk-dir.dic"));
   discoverDictionaries();
+  // "vyk-D.dic" cannot be opened as "vyk-d.dic" here; "vyk-Z.dic" and "vyk-z.dic" are one name.
   EXPECT_EQ(vykState.sample.names,
-            (std::vector<std::string>{"vyk-a.dic", "vyk-b.dic", "vyk-short-c.dic", "vyk-z.dic"}));
-  EXPECT_EQ(vykState.sample.wordCounter, 4 * SAMPLE_SLOTS_PER_DICTIONARY);
+            (std::vector<std::string>{"vyk-a.dic", "vyk-b.dic", "vyk-short-c.dic", "vyk-z.dic", "vyk-\xE9t\xE9.dic"}));
+  EXPECT_EQ(vykState.sample.wordCounter, 5 * SAMPLE_SLOTS_PER_DICTIONARY);
+  EXPECT_EQ(vykState.dictionary.hashIndex[wordHash(reinterpret_cast<const uint8_t*>("word"), 4) & WORD_HASH_MASK], -1);
 }
 
 TEST_F(DiscoveryTest, EachDictionaryOwnsOneBlockOfSlots) {
