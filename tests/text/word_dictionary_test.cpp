@@ -227,6 +227,26 @@ TEST_F(WordDictionaryTest, LanguagePartsCannotLeaveTheDictionaryDirectory) {
   EXPECT_EQ(indexOf("secret"), 1);
 }
 
+// W only counts when a byte range is short of codeword bytes: 0xE0..0xEF are letters here, and
+// the smallest k with W < k*k*k*(112 - k) sizes the upper classes.
+TEST_F(WordDictionaryTest, TheFirstLineSizesTheClassesWhenARangeIsShort) {
+  std::string letters;
+  for (int byte = 0xE0; byte <= 0xEF; ++byte) letters.push_back(static_cast<char>(byte));
+  const std::string pairs[12] = {letters, letters};
+  struct Case {
+    const char* header;
+    const char* lineEnd;
+    int k;
+  } cases[] = {{"880", "\n", 3}, {"879 words", "\n", 2}, {"  +879", "\r\n", 2}, {"-3", "\n", 0},
+               {"many", "\n", 1} /* no digits: 0 */, {"99999999999999999999", "\n", 28}};
+  for (const Case& c : cases) {
+    scratch.write("vyk-w.dic", dictionaryText(c.header, pairs, "alpha\n", c.lineEnd));
+    ASSERT_TRUE(load("vyk-w.dic")) << printed;
+    EXPECT_EQ(vykState.dictionary.codewords.layout.B, c.k) << c.header;
+    EXPECT_EQ(indexOf("alpha"), 1) << c.header;  // the rest of line 1 is skipped
+  }
+}
+
 TEST_F(WordDictionaryTest, WordsStopAtTheCapacity) {
   // Every byte from 0x80 to 0xFC is a letter: three codeword bytes, capacity 3.
   std::string letters;
