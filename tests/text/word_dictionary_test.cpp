@@ -237,8 +237,14 @@ TEST_F(WordDictionaryTest, TheFirstLineSizesTheClassesWhenARangeIsShort) {
     const char* header;
     const char* lineEnd;
     int k;
-  } cases[] = {{"880", "\n", 3}, {"879 words", "\n", 2}, {"  +879", "\r\n", 2}, {"-3", "\n", 0},
-               {"many", "\n", 1} /* no digits: 0 */, {"99999999999999999999", "\n", 28}};
+  } cases[] = {
+      {"880", "\n", 3},
+      {"879 words", "\n", 2},
+      {"  +879", "\r\n", 2},
+      {"-3", "\n", 0},
+      {"many", "\n", 1},  // no digits: 0
+      {"99999999999999999999", "\n", 28},
+  };
   for (const Case& c : cases) {
     scratch.write("vyk-w.dic", dictionaryText(c.header, pairs, "alpha\n", c.lineEnd));
     ASSERT_TRUE(load("vyk-w.dic")) << printed;
