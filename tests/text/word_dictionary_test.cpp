@@ -207,12 +207,15 @@ TEST_F(WordDictionaryTest, LanguagePartsCannotLeaveTheDictionaryDirectory) {
   scratch.write("dicts/vyk-en.dic", dictionary);
   const std::string climb = "/../../../.." + outside.path() + "/evil";
 
-  const std::string parts[] = {climb, "/../en", "\\..\\en", "..", "a..b", "e n", "en\n", std::string("e\x01n"), "\t"};
+  scratch.write("dicts/vyk-en", dictionary);  // where a part cut at its zero byte would lead
+  const std::string parts[] = {
+      climb, "/../en", "\\..\\en", "..", "a..b", "e n", "en\n", std::string("e\x01n"), "\t", std::string("en\0/../x", 9),
+  };
   for (const std::string& part : parts) {
     for (bool isShort : {false, true}) {
       std::string path = isShort ? shortDictionaryPath(part) : mainDictionaryPath(part);
       ::testing::internal::CaptureStdout();
-      bool ok = loadDictionaries(isShort ? nullptr : path.c_str(), isShort ? path.c_str() : nullptr, false, nullptr);
+      bool ok = loadDictionaries(isShort ? std::string_view() : path, isShort ? path : std::string_view(), false, nullptr);
       std::string message = ::testing::internal::GetCapturedStdout();
       EXPECT_FALSE(ok) << part;
       EXPECT_EQ(message, "Can't open dictionary " + path + "\n") << part;
