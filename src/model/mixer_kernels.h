@@ -44,7 +44,8 @@ void adjustWeights(const int16_t* x, int16_t* w, int n, int err);
 std::span<const MixerKernels> availableMixerKernels();
 
 // The fastest set this processor runs, chosen on the first call and fixed for the process.
-// A WeightMixer copies it at construction, so the per-bit cost is one direct-predicted call.
+// A WeightMixer copies it at construction, so each weight set costs one indirect call whose
+// target never changes (and so is always predicted).
 const MixerKernels& selectedMixerKernels();
 
 }  // namespace kavri
