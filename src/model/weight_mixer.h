@@ -27,9 +27,13 @@ class WeightMixer {
   WeightMixer(const WeightMixer&) = delete;
   WeightMixer& operator=(const WeightMixer&) = delete;
 
-  // x is stored truncated to 16 bits.
+  // x is stored truncated to 16 bits. A dropped input goes to a scratch slot: the store is then
+  // unconditional, which lets the compiler keep inputCount in a register across inlined calls.
   void addInput(int x) {
-    if (inputCount_ < inputCapacity_) inputs_[inputCount_++] = static_cast<int16_t>(x);
+    bool room = inputCount_ < inputCapacity_;
+    int16_t* slot = room ? inputs_.data() + inputCount_ : &droppedInput_;
+    *slot = static_cast<int16_t>(x);
+    inputCount_ += room;
   }
   // Selects weight set selectionOffset + value, then moves the offset on by range.
   void selectWeightSet(int value, int range) {
@@ -69,6 +73,7 @@ class WeightMixer {
   std::unique_ptr<WeightMixer> secondLayer_;
   int lastBit_ = 0;
   MixerKernels kernels_;
+  int16_t droppedInput_ = 0;
 };
 
 }  // namespace kavri
