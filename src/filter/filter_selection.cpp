@@ -13,11 +13,22 @@ namespace kavri {
 
 namespace {
 
+// Compares ignoring the case of ASCII letters only, whatever the locale.
+bool equalsIgnoringAsciiCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    int x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x >= 'A' && x <= 'Z') x += 32;
+    if (y >= 'A' && y <= 'Z') y += 32;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
 bool hasExtension(const char* name, const char* const* extensions) {
   const char* dot = std::strrchr(name, '.');
   if (!dot) return false;
   for (; *extensions; ++extensions)
-    if (strcasecmp(dot, *extensions) == 0) return true;
+    if (equalsIgnoringAsciiCase(dot, *extensions)) return true;
   return false;
 }
 
