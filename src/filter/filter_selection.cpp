@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "filter/x86_filter.h"
 #include "frontend/progress.h"
 #include "model/predictor_state.h"
 #include "platform/error_text.h"
@@ -72,6 +73,7 @@ std::unique_ptr<Filter> makeFilter(const char* name, PayloadCoder& coder) {
     }
   }
   switch (currentFilterType) {
+    case FILTER_X86: return std::make_unique<X86Filter>(coder);
     default: return std::make_unique<CopyFilter>(coder);
   }
 }
