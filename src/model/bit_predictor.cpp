@@ -39,10 +39,12 @@ void BitPredictor::update(int bit) {
     s.partialByte = 1;
   }
   s.bitIndex = (s.bitIndex + 1) & 7;
+  RefinementChain::Contexts refineContexts = RefinementChain::contextsFor(s.partialByte, s.back(1), s.back(2), s.back(3));
+  refinement_->prefetch(refineContexts);
 
   int mixed = mixModels();
   refinement_->learn(bit);
-  p = refinement_->refine(mixed, s.partialByte, s.back(1), s.back(2), s.back(3));
+  p = refinement_->refine(mixed, refineContexts);
 }
 
 int BitPredictor::mixModels() {
