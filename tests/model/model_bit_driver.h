@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,13 @@ class ModelBitDriver {
     currentFilterType = 0;
   }
 
+  // Adds the cost of coding bit with the probability of the latest mixOutput.
+  void advanceCounted(int bit) {
+    int p = bit ? nextP_ : 4096 - nextP_;
+    costBits_ += -std::log2((p < 1 ? 1 : p) / 4096.0);
+    advance(bit);
+  }
+
   static void advance(int bit) {
     PredictorState& s = predictorState;
     s.lastBit = bit;
@@ -51,12 +59,12 @@ class ModelBitDriver {
   // many inputs it gave.
   template <typename Model>
   int codeBit(Model& model, int bit) {
-    advance(bit);
+    advanceCounted(bit);
     mixer_.learn(bit);
     int result = model.predict(mixer_);
     inputsAdded_ = mixer_.inputCount();
     mixer_.selectWeightSet(0, 1);
-    mixer_.mixOutput();
+    nextP_ = mixer_.mixOutput();
     return result;
   }
 
@@ -72,10 +80,16 @@ class ModelBitDriver {
   }
 
   int inputsAdded() const { return inputsAdded_; }
+  // Bits an ideal coder would have spent on the bits coded so far, with the model's inputs as
+  // the only inputs of a one-set mixer; resetCost() starts a new count.
+  double costBits() const { return costBits_; }
+  void resetCost() { costBits_ = 0; }
 
  private:
   WeightMixer mixer_;
   int inputsAdded_ = 0;
+  int nextP_ = 2048;
+  double costBits_ = 0;
 };
 
 }  // namespace kavri::testing
