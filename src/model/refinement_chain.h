@@ -1,0 +1,40 @@
+#pragma once
+
+#include "model/adaptive_maps.h"
+#include "model/hashing.h"
+
+namespace kavri {
+
+// The predictor's last stage: four RefineMaps that correct the mixed probability under the
+// partial byte (R1) and under it together with the last one, two and three bytes (R2, R3, R4).
+// Per bit: learn(coded bit), then refine(next mixed probability, ...).
+class RefinementChain {
+ public:
+  // Books R1 (256 contexts), then R2, R3 and R4 (65536 contexts each).
+  RefinementChain() : r1_(256), r2_(65536), r3_(65536), r4_(65536) {}
+
+  void learn(int bit) {
+    r1_.learn(bit);
+    r2_.learn(bit);
+    r3_.learn(bit);
+    r4_.learn(bit);
+  }
+
+  // mixed: 12-bit probability; partialByte 1..255; c1, c2, c3 the last three whole bytes.
+  // Returns the 12-bit probability the coder uses.
+  int refine(int mixed, int partialByte, int c1, int c2, int c3) {
+    int pr1 = (3 * r1_.refine(mixed, partialByte) + mixed) >> 2;
+    int q2 = r2_.refine(pr1, partialByte + 256 * c1);
+    int q3 = r3_.refine(pr1, static_cast<int>(combineHash(c1, c2) & 0xFFFF) ^ partialByte);
+    int q4 = r4_.refine(pr1, static_cast<int>(combineHash(c1, c2, c3) & 0xFFFF) ^ partialByte);
+    return (q2 + 2 * q3 + q4 + 2) >> 2;
+  }
+
+ private:
+  RefineMap r1_;
+  RefineMap r2_;
+  RefineMap r3_;
+  RefineMap r4_;
+};
+
+}  // namespace kavri
