@@ -1,21 +1,19 @@
 #pragma once
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "model/history_buffer.h"
 #include "model/memory_ledger.h"
 #include "model/predictor_state.h"
+#include "model/predictor_state_stepper.h"
 #include "model/probability_tables.h"
 #include "model/weight_mixer.h"
 
 namespace kavri::testing {
 
-// Codes bits into predictorState the way BitPredictor.update does before it runs the models
-// (lastBit, the byte completion, bitIndex), then lets one model add its inputs to a mixer that
-// is driven in the predictor's order: learn, inputs, one selection, mixOutput.
+// Codes bits into predictorState the way BitPredictor.update does before it runs the models,
+// then lets one model add its inputs to a mixer driven in the predictor's order: learn, inputs,
+// one selection, mixOutput.
 class ModelBitDriver {
  public:
   static constexpr int kMixerInputs = 400;
@@ -24,42 +22,15 @@ class ModelBitDriver {
   explicit ModelBitDriver(uint32_t historySize = 1u << 20, int mem = 1 << 16) : mixer_(kMixerInputs, 1, 1, 0) {
     buildTables();
     MemoryLedger::setMem(mem);
-    HistoryBuffer::create(historySize);
-    PredictorState& s = predictorState;
-    s.lastBit = 0;
-    s.partialByte = 1;
-    s.bitIndex = 0;
-    s.position = 0;
-    s.lastFourBytes = 0;
+    resetPredictorState(historySize);
     currentFilterType = 0;
-  }
-
-  // Adds the cost of coding bit with the probability of the latest mixOutput.
-  void advanceCounted(int bit) {
-    int p = bit ? nextP_ : 4096 - nextP_;
-    costBits_ += -std::log2((p < 1 ? 1 : p) / 4096.0);
-    advance(bit);
-  }
-
-  static void advance(int bit) {
-    PredictorState& s = predictorState;
-    s.lastBit = bit;
-    s.partialByte = s.partialByte * 2 + bit;
-    if (s.partialByte >= 256) {
-      int b = s.partialByte - 256;
-      s.history[static_cast<uint32_t>(s.position) & s.historyMask] = static_cast<uint8_t>(b);
-      ++s.position;
-      s.lastFourBytes = (s.lastFourBytes << 8) + static_cast<uint32_t>(b);
-      s.partialByte = 1;
-    }
-    s.bitIndex = (s.bitIndex + 1) & 7;
   }
 
   // Codes one bit through model; returns what its predict returned. inputsAdded() tells how
   // many inputs it gave.
   template <typename Model>
   int codeBit(Model& model, int bit) {
-    advanceCounted(bit);
+    takeCountedBit(bit);
     mixer_.learn(bit);
     int result = model.predict(mixer_);
     inputsAdded_ = mixer_.inputCount();
@@ -86,6 +57,13 @@ class ModelBitDriver {
   void resetCost() { costBits_ = 0; }
 
  private:
+  // Adds the cost of coding bit with the probability of the latest mixOutput.
+  void takeCountedBit(int bit) {
+    int p = bit ? nextP_ : 4096 - nextP_;
+    costBits_ += -std::log2((p < 1 ? 1 : p) / 4096.0);
+    takeBit(bit);
+  }
+
   WeightMixer mixer_;
   int inputsAdded_ = 0;
   int nextP_ = 2048;
