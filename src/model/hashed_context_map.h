@@ -4,6 +4,7 @@
 
 #include "model/adaptive_maps.h"
 #include "model/aligned_array.h"
+#include "model/hashing.h"
 #include "model/run_record.h"
 
 namespace kavri {
@@ -37,6 +38,12 @@ class HashedContextMap {
   // Sets the context hash of slot i for the coming byte and restarts the phase sequence.
   // Prefetches the bucket the next lookup of this slot will read.
   void setContext(int i, uint32_t hash);
+
+  // Asks the processor early for the bucket that setContext(i, hash) at the coming byte start
+  // would have the lookup read, when the next mixInto completes the map's byte. Changes nothing.
+  void prefetchNextByte(int i, uint32_t hash) const {
+    if (ownPartialByte_ >= 128) prefetchBucket(slotHash(hash, static_cast<uint32_t>(i)), 1);
+  }
 
   // bit is the bit coded last. Updates every slot's history with it, finds the histories for the
   // next bit, adds 6 * K inputs to mixer and returns how many slots have a non-zero state for the
