@@ -33,7 +33,7 @@ void BitPredictor::update(int bit) {
   if (s.partialByte >= 256) {
     int b = s.partialByte - 256;
     s.history[static_cast<uint32_t>(s.position) & s.historyMask] = static_cast<uint8_t>(b);
-    ++s.position;
+    s.position = static_cast<int32_t>(static_cast<uint32_t>(s.position) + 1);  // wraps past 2^31
     s.lastFourBytes = (s.lastFourBytes << 8) + static_cast<uint32_t>(b);
     s.partialByte = 1;
   }
