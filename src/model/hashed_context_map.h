@@ -27,6 +27,7 @@ class WeightMixer;
 // Each mixInto adds exactly 6 * K mixer inputs (per slot: the run input, then five from the
 // slot's bit history). Bucket lookups happen in the mixInto calls of bits 0, 2 and 5 after a
 // setContext (phases 0,1,0,1,2,0,1,2), and again on every third call if no new setContext comes.
+// A new map, before its first setContext, looks up at its first two calls and then every third.
 // The map sees only the bits of the calls made to it: when its owner skips it, its own byte
 // state, phase and bit counter go on from where they stopped (that is part of the format).
 class HashedContextMap {
