@@ -34,15 +34,17 @@ void BitPredictor::update(int bit) {
   if (s.partialByte >= 256) {
     int b = s.partialByte - 256;
     s.history[static_cast<uint32_t>(s.position) & s.historyMask] = static_cast<uint8_t>(b);
-    ++s.position;
+    s.position = static_cast<int32_t>(static_cast<uint32_t>(s.position) + 1);  // wraps past 2^31
     s.lastFourBytes = (s.lastFourBytes << 8) + static_cast<uint32_t>(b);
     s.partialByte = 1;
   }
   s.bitIndex = (s.bitIndex + 1) & 7;
+  RefinementChain::Contexts refineContexts = RefinementChain::contextsFor(s.partialByte, s.back(1), s.back(2), s.back(3));
+  refinement_->prefetch(refineContexts);
 
   int mixed = mixModels();
   refinement_->learn(bit);
-  p = refinement_->refine(mixed, s.partialByte, s.back(1), s.back(2), s.back(3));
+  p = refinement_->refine(mixed, refineContexts);
 }
 
 int BitPredictor::mixModels() {
