@@ -1,6 +1,10 @@
 #include "model/hashed_context_map.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/hashing.h"
 #include "model/probability_tables.h"
@@ -22,6 +26,22 @@ inline uint32_t loadCheck(const uint8_t* bucket, int k) { return bucket[2 * k] |
 inline void storeCheck(uint8_t* bucket, int k, uint32_t check) {
   bucket[2 * k] = static_cast<uint8_t>(check);
   bucket[2 * k + 1] = static_cast<uint8_t>(check >> 8);
+}
+
+// The first slot (0..6) of the bucket that has the check, or -1.
+inline int firstSlotWithCheck(const uint8_t* bucket, uint32_t check) {
+#if defined(__SSE2__)
+  // All seven checks in one compare; the eighth lane (the recency byte and slot 0's first byte)
+  // is masked off. Each lane sets two mask bits.
+  __m128i checks = _mm_load_si128(reinterpret_cast<const __m128i*>(bucket));
+  __m128i equal = _mm_cmpeq_epi16(checks, _mm_set1_epi16(static_cast<int16_t>(check)));
+  unsigned byteMask = static_cast<unsigned>(_mm_movemask_epi8(equal)) & 0x3FFFu;
+  return byteMask ? std::countr_zero(byteMask) >> 1 : -1;
+#else
+  for (int k = 0; k < kSlotsPerBucket; ++k)
+    if (loadCheck(bucket, k) == check) return k;
+  return -1;
+#endif
 }
 }  // namespace
 
@@ -68,14 +88,14 @@ uint32_t HashedContextMap::findSlot(uint32_t contextHash) {
   int mostRecent = recency & 15;
   if (loadCheck(bucket, mostRecent) == check) return bucketOffset + kFirstSlotByte + kSlotBytes * mostRecent;
 
+  if (int k = firstSlotWithCheck(bucket, check); k >= 0) {
+    bucket[kRecencyByte] = static_cast<uint8_t>((recency << 4) | k);
+    return bucketOffset + kFirstSlotByte + kSlotBytes * k;
+  }
   int secondRecent = recency >> 4;
   int victim = 0;
   int victimPriority = 256;
   for (int k = 0; k < kSlotsPerBucket; ++k) {
-    if (loadCheck(bucket, k) == check) {
-      bucket[kRecencyByte] = static_cast<uint8_t>((recency << 4) | k);
-      return bucketOffset + kFirstSlotByte + kSlotBytes * k;
-    }
     int priority = bucket[kFirstSlotByte + kSlotBytes * k];
     if (k != mostRecent && k != secondRecent && priority < victimPriority) {
       victim = k;
