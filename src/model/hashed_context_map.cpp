@@ -1,5 +1,6 @@
 #include "model/hashed_context_map.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #if defined(__SSE2__)
@@ -46,14 +47,14 @@ inline int firstSlotWithCheck(const uint8_t* bucket, uint32_t check) {
 }  // namespace
 
 HashedContextMap::HashedContextMap(uint32_t tableBytes, int slotCount)
-    : slotCount_(slotCount),
+    : slotCount_(std::clamp(slotCount, 1, kMaxSlots)),
       bucketMask_(tableBytes / kBucketBytes - 1),
       buckets_(tableBytes),
-      current_(static_cast<size_t>(slotCount)),
-      slotStart_(static_cast<size_t>(slotCount)),
-      context_(static_cast<size_t>(slotCount)),
-      run_(static_cast<size_t>(slotCount)),
-      historyMaps_(new HistoryMap[static_cast<size_t>(slotCount)]) {
+      current_(static_cast<size_t>(slotCount_)),
+      slotStart_(static_cast<size_t>(slotCount_)),
+      context_(static_cast<size_t>(slotCount_)),
+      run_(static_cast<size_t>(slotCount_)),
+      historyMaps_(new HistoryMap[static_cast<size_t>(slotCount_)]) {
   for (int i = 0; i < slotCount_; ++i) {
     current_[i] = slotStart_[i] = kFirstSlotByte;
     run_[i] = kFirstSlotByte + kRunRecordByte;
@@ -116,54 +117,72 @@ int HashedContextMap::mixInto(WeightMixer& mixer, int bit) {
     ownLastByte_ = ownPartialByte_ - 256;
     ownPartialByte_ = 1;
   }
-  uint8_t* table = buckets_.data();
+  // The table is written through byte pointers, which may alias anything, so everything the loop
+  // reads more than once is taken into locals first.
+  uint8_t* const table = buckets_.data();
+  uint32_t* const current = current_.data();
+  uint32_t* const slotStart = slotStart_.data();
+  const uint32_t* const context = context_.data();
+  uint32_t* const run = run_.data();
+  HistoryMap* const historyMaps = historyMaps_.get();
+  const int16_t* const logitTable = tables::logitTable;
+  const int slotCount = slotCount_;
+  const int phase = phase_;
+  const int bitsSinceSet = bitsSinceSet_;
+  const int partialByte = ownPartialByte_;
+  const int lastByte = ownLastByte_;
+
+  int16_t inputs[kInputsPerSlot * kMaxSlots];
+  int16_t* input = inputs;
   int nonEmpty = 0;
   // Slots are handled strictly one after the other: a lookup may reuse a slot that a later
   // context slot still points into.
-  for (int i = 0; i < slotCount_; ++i) {
-    uint8_t* state = table + current_[i];
+  for (int i = 0; i < slotCount; ++i) {
+    uint8_t* state = table + current[i];
     *state = static_cast<uint8_t>(nextStateDamped(*state, bit));
 
     uint32_t next;
-    if (phase_ == 0)
-      next = slotStart_[i] = findSlot(context_[i]);
-    else if (phase_ == 1)
-      next = slotStart_[i] + 1 + static_cast<uint32_t>(ownPartialByte_ & 1);
+    if (phase == 0)
+      next = slotStart[i] = findSlot(context[i]);
+    else if (phase == 1)
+      next = slotStart[i] + 1 + static_cast<uint32_t>(partialByte & 1);
     else
-      next = slotStart_[i] + 3 + static_cast<uint32_t>(ownPartialByte_ & 3);
-    current_[i] = next;
+      next = slotStart[i] + 3 + static_cast<uint32_t>(partialByte & 3);
+    current[i] = next;
 
-    if (bitsSinceSet_ == 0) {
-      closeRunRecord(table + run_[i], ownLastByte_);
-      run_[i] = slotStart_[i] + kRunRecordByte;
+    if (bitsSinceSet == 0) {
+      closeRunRecord(table + run[i], lastByte);
+      run[i] = slotStart[i] + kRunRecordByte;
     }
-    mixer.addInput(bitsSinceSet_ < 8 ? runInput(loadRunRecord(table + run_[i]), bitsSinceSet_, ownPartialByte_) : 0);
+    int runValue = bitsSinceSet < 8 ? runInput(loadRunRecord(table + run[i]), bitsSinceSet, partialByte) : 0;
 
     int s = table[next];
-    HistoryMap& history = historyMaps_[i];
+    HistoryMap& history = historyMaps[i];
     history.learn(bit);
     int p = history.predict(s);
-    int stretched = logit(p >> 4) >> 2;
+    int stretched = logitTable[p >> 4] >> 2;
     int p8 = p >> 8;
     int noZeros = zeroCount(s) == 0;
     int noOnes = oneCount(s) == 0;
-    mixer.addInput(stretched);
-    mixer.addInput(2 * p8 - 255);
-    mixer.addInput((noZeros - noOnes) * stretched);
-    mixer.addInput((noZeros ? p8 : 0) - (noOnes ? 255 - p8 : 0));
-    mixer.addInput((noOnes ? p8 : 0) - (noZeros ? 255 - p8 : 0));
+    input[0] = static_cast<int16_t>(runValue);
+    input[1] = static_cast<int16_t>(stretched);
+    input[2] = static_cast<int16_t>(2 * p8 - 255);
+    input[3] = static_cast<int16_t>((noZeros - noOnes) * stretched);
+    input[4] = static_cast<int16_t>((noZeros ? p8 : 0) - (noOnes ? 255 - p8 : 0));
+    input[5] = static_cast<int16_t>((noOnes ? p8 : 0) - (noZeros ? 255 - p8 : 0));
+    input += kInputsPerSlot;
     nonEmpty += s != 0;
   }
+  mixer.addInputs(inputs, kInputsPerSlot * slotCount);
 
-  int before = bitsSinceSet_;
   // Every count from 8 on behaves the same, so the counter stops there instead of overflowing.
   if (bitsSinceSet_ < 8) ++bitsSinceSet_;
-  phase_ = (phase_ == 2 || before == 1) ? 0 : phase_ + 1;
+  phase_ = (phase == 2 || bitsSinceSet == 1) ? 0 : phase + 1;
   // The lookups at bits 2 and 5 read one of two neighbouring buckets, depending on the coming bit.
   if (phase_ == 0 && bitsSinceSet_ < 8) {
-    for (int i = 0; i < slotCount_; ++i) {
-      prefetchBucket(context_[i], 2 * ownPartialByte_);
-      prefetchBucket(context_[i], 2 * ownPartialByte_ + 1);
+    for (int i = 0; i < slotCount; ++i) {
+      prefetchBucket(context[i], 2 * partialByte);
+      prefetchBucket(context[i], 2 * partialByte + 1);
     }
   }
   return nonEmpty;
