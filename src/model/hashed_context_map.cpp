@@ -80,30 +80,33 @@ void HashedContextMap::setContext(int i, uint32_t hash) {
   }
 }
 
-uint32_t HashedContextMap::findSlot(uint32_t contextHash) {
+inline uint32_t HashedContextMap::findSlot(uint32_t contextHash) {
   uint32_t bucketOffset = ((contextHash + static_cast<uint32_t>(ownPartialByte_)) & bucketMask_) * kBucketBytes;
   uint8_t* bucket = buckets_.data() + bucketOffset;
   uint32_t check = contextHash >> 16;
-  int recency = bucket[kRecencyByte];
   // Only lookups write the recency byte and its low nibble is always a slot number 0..6.
-  int mostRecent = recency & 15;
+  int mostRecent = bucket[kRecencyByte] & 15;
   if (loadCheck(bucket, mostRecent) == check) return bucketOffset + kFirstSlotByte + kSlotBytes * mostRecent;
+  return findOtherSlot(bucketOffset, check);
+}
 
+uint32_t HashedContextMap::findOtherSlot(uint32_t bucketOffset, uint32_t check) {
+  uint8_t* bucket = buckets_.data() + bucketOffset;
+  int recency = bucket[kRecencyByte];
   if (int k = firstSlotWithCheck(bucket, check); k >= 0) {
     bucket[kRecencyByte] = static_cast<uint8_t>((recency << 4) | k);
     return bucketOffset + kFirstSlotByte + kSlotBytes * k;
   }
+  // The slot of lowest priority gives way, the first of equals; the two most recently used are
+  // protected, so one of the other five always does.
+  int mostRecent = recency & 15;
   int secondRecent = recency >> 4;
-  int victim = 0;
-  int victimPriority = 256;
+  int lowest = 256 * 8;
   for (int k = 0; k < kSlotsPerBucket; ++k) {
-    int priority = bucket[kFirstSlotByte + kSlotBytes * k];
-    if (k != mostRecent && k != secondRecent && priority < victimPriority) {
-      victim = k;
-      victimPriority = priority;
-    }
+    int key = bucket[kFirstSlotByte + kSlotBytes * k] * 8 + k;
+    if (k != mostRecent && k != secondRecent) lowest = std::min(lowest, key);
   }
-  // Two slots are protected, so one of the other five always gives way.
+  int victim = lowest & 7;
   bucket[kRecencyByte] = static_cast<uint8_t>(0xF0 | victim);
   storeCheck(bucket, victim, check);
   uint32_t slot = bucketOffset + kFirstSlotByte + kSlotBytes * victim;
@@ -117,59 +120,63 @@ int HashedContextMap::mixInto(WeightMixer& mixer, int bit) {
     ownLastByte_ = ownPartialByte_ - 256;
     ownPartialByte_ = 1;
   }
-  // The table is written through byte pointers, which may alias anything, so everything the loop
-  // reads more than once is taken into locals first.
+  // The table is written through byte pointers, which may alias anything, so everything the loops
+  // read more than once is taken into locals first.
   uint8_t* const table = buckets_.data();
   uint32_t* const current = current_.data();
   uint32_t* const slotStart = slotStart_.data();
   const uint32_t* const context = context_.data();
   uint32_t* const run = run_.data();
-  HistoryMap* const historyMaps = historyMaps_.get();
-  const int16_t* const logitTable = tables::logitTable;
   const int slotCount = slotCount_;
   const int phase = phase_;
   const int bitsSinceSet = bitsSinceSet_;
   const int partialByte = ownPartialByte_;
   const int lastByte = ownLastByte_;
+  // Where the next state lies from the slot start: bit 0 or bits 2 and 5 at 0, then by the bits
+  // coded since the lookup.
+  const uint32_t stateOffset = phase == 0   ? 0
+                               : phase == 1 ? 1 + static_cast<uint32_t>(partialByte & 1)
+                                            : 3 + static_cast<uint32_t>(partialByte & 3);
 
-  int16_t inputs[kInputsPerSlot * kMaxSlots];
-  int16_t* input = inputs;
-  int nonEmpty = 0;
-  // Slots are handled strictly one after the other: a lookup may reuse a slot that a later
+  // First every table access, slot by slot in order: a lookup may reuse a slot that a later
   // context slot still points into.
+  int runValues[kMaxSlots];
+  uint8_t nextStates[kMaxSlots];
   for (int i = 0; i < slotCount; ++i) {
     uint8_t* state = table + current[i];
     *state = static_cast<uint8_t>(nextStateDamped(*state, bit));
-
-    uint32_t next;
-    if (phase == 0)
-      next = slotStart[i] = findSlot(context[i]);
-    else if (phase == 1)
-      next = slotStart[i] + 1 + static_cast<uint32_t>(partialByte & 1);
-    else
-      next = slotStart[i] + 3 + static_cast<uint32_t>(partialByte & 3);
-    current[i] = next;
-
+    if (phase == 0) slotStart[i] = findSlot(context[i]);
+    current[i] = slotStart[i] + stateOffset;
     if (bitsSinceSet == 0) {
       closeRunRecord(table + run[i], lastByte);
       run[i] = slotStart[i] + kRunRecordByte;
     }
-    int runValue = bitsSinceSet < 8 ? runInput(loadRunRecord(table + run[i]), bitsSinceSet, partialByte) : 0;
+    runValues[i] = bitsSinceSet < 8 ? runInput(loadRunRecord(table + run[i]), bitsSinceSet, partialByte) : 0;
+    nextStates[i] = table[current[i]];
+  }
 
-    int s = table[next];
+  // Then the inputs, from the slots' HistoryMaps.
+  HistoryMap* const historyMaps = historyMaps_.get();
+  const int16_t* const logitTable = tables::logitTable;
+  int16_t inputs[kInputsPerSlot * kMaxSlots];
+  int16_t* input = inputs;
+  int nonEmpty = 0;
+  for (int i = 0; i < slotCount; ++i) {
+    int s = nextStates[i];
     HistoryMap& history = historyMaps[i];
     history.learn(bit);
     int p = history.predict(s);
     int stretched = logitTable[p >> 4] >> 2;
     int p8 = p >> 8;
+    // 0 or 1; products instead of conditions, as the state is as good as random here.
     int noZeros = zeroCount(s) == 0;
     int noOnes = oneCount(s) == 0;
-    input[0] = static_cast<int16_t>(runValue);
+    input[0] = static_cast<int16_t>(runValues[i]);
     input[1] = static_cast<int16_t>(stretched);
     input[2] = static_cast<int16_t>(2 * p8 - 255);
     input[3] = static_cast<int16_t>((noZeros - noOnes) * stretched);
-    input[4] = static_cast<int16_t>((noZeros ? p8 : 0) - (noOnes ? 255 - p8 : 0));
-    input[5] = static_cast<int16_t>((noOnes ? p8 : 0) - (noZeros ? 255 - p8 : 0));
+    input[4] = static_cast<int16_t>(noZeros * p8 - noOnes * (255 - p8));
+    input[5] = static_cast<int16_t>(noOnes * p8 - noZeros * (255 - p8));
     input += kInputsPerSlot;
     nonEmpty += s != 0;
   }

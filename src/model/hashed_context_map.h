@@ -65,6 +65,8 @@ class HashedContextMap {
  private:
   // Finds or claims the ContextSlot of contextHash in its bucket; returns its byte offset.
   uint32_t findSlot(uint32_t contextHash);
+  // The part of findSlot after the most recent slot did not match.
+  uint32_t findOtherSlot(uint32_t bucketOffset, uint32_t check);
   void prefetchBucket(uint32_t contextHash, int partialByte) const;
 
   int slotCount_;
