@@ -24,6 +24,11 @@ namespace kavri {
 
 namespace {
 
+// The coder and the filters move one byte per stream call; a larger buffer makes the system
+// calls behind them rare.
+constexpr size_t kStreamBuffer = 1 << 16;
+void useLargeBuffer(FILE* stream) { std::setvbuf(stream, nullptr, _IOFBF, kStreamBuffer); }
+
 [[noreturn]] void failWith(const std::string& name) {
   reportSystemError(name);
   std::exit(1);
@@ -145,6 +150,7 @@ int ArchiveRun::run() {
 void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
   FILE* file = std::fopen(name.c_str(), "rb");
   if (!file) failWith(name);
+  useLargeBuffer(file);
   long start = std::ftell(archive_);
   std::unique_ptr<Filter> filter = makeFilter(name.c_str(), *coder_);
   bool complete = compressFile(*filter, file, size, *coder_);
@@ -161,6 +167,7 @@ void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
 
 void ArchiveRun::restoreEntry(const std::string& name, int32_t size, bool nameGiven) {
   FILE* existing = std::fopen(name.c_str(), "rb");
+  if (existing) useLargeBuffer(existing);
   currentFilterType = FILTER_COPY;
   currentFilterType = coder_->decodeByte();
   std::unique_ptr<Filter> filter = makeFilter(nullptr, *coder_);
@@ -197,7 +204,10 @@ void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t s
   } else {
     createParentDirectories(name);
     output = createOutputFile(name);
-    if (!output) reportSystemError(name);
+    if (output)
+      useLargeBuffer(output);
+    else
+      reportSystemError(name);
   }
   for (int32_t p = 0; p < size; ++p) {
     showProgress(p);
@@ -249,6 +259,7 @@ int runArchiver(int argc, char** argv) {
     archive = std::fopen(archiveName, "r+b");
     if (!archive) failWith(archiveName);
   }
+  useLargeBuffer(archive);
   ArchiveRun run(archive, archiveName, mode, argc, argv, archiveIndex);
   return run.run();
 }
