@@ -101,10 +101,13 @@ uint32_t HashedContextMap::findOtherSlot(uint32_t bucketOffset, uint32_t check) 
   // protected, so one of the other five always does.
   int mostRecent = recency & 15;
   int secondRecent = recency >> 4;
+  // Keys of priority and slot number, the protected ones out of reach; no branch depends on them.
   int lowest = 256 * 8;
+#pragma GCC unroll 7
   for (int k = 0; k < kSlotsPerBucket; ++k) {
-    int key = bucket[kFirstSlotByte + kSlotBytes * k] * 8 + k;
-    if (k != mostRecent && k != secondRecent) lowest = std::min(lowest, key);
+    int protectedSlot = (k == mostRecent) | (k == secondRecent);
+    int key = (bucket[kFirstSlotByte + kSlotBytes * k] + 256 * protectedSlot) * 8 + k;
+    lowest = std::min(lowest, key);
   }
   int victim = lowest & 7;
   bucket[kRecencyByte] = static_cast<uint8_t>(0xF0 | victim);
