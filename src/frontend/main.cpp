@@ -1,8 +1,9 @@
+#include "frontend/archive_driver.h"
 #include "model/memory_ledger.h"
 #include "model/probability_tables.h"
 
-int main() {
+int main(int argc, char** argv) {
   kavri::MemoryLedger::start();
   kavri::buildTables();
-  return 0;
+  return kavri::runArchiver(argc, argv);
 }

@@ -1,0 +1,120 @@
+#include "filter/filter_selection.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "frontend/progress.h"
+#include "model/predictor_state.h"
+#include "platform/error_text.h"
+#include "platform/temporary_file.h"
+
+namespace kavri {
+
+namespace {
+
+bool hasExtension(const char* name, const char* const* extensions) {
+  const char* dot = std::strrchr(name, '.');
+  if (!dot) return false;
+  for (; *extensions; ++extensions)
+    if (strcasecmp(dot, *extensions) == 0) return true;
+  return false;
+}
+
+// Codes n bytes of a stream with progress; false when it ended early.
+bool codeBytes(FILE* in, int n, PayloadCoder& coder) {
+  bool complete = true;
+  for (int i = 0; i < n; ++i) {
+    showProgress(i);
+    int c = std::getc(in);
+    if (c == EOF) complete = false;
+    coder.encodeByte(c & 255);
+  }
+  return complete;
+}
+
+bool codeUnfiltered(FILE* input, int n, PayloadCoder& coder) {
+  currentFilterType = FILTER_COPY;
+  coder.encodeByte(FILTER_COPY);
+  return codeBytes(input, n, coder);
+}
+
+const char* typeWord(int type) {
+  switch (type) {
+    case FILTER_X86: return "x86";
+    case FILTER_TEXT: return "text";
+    default: return "binary+text";
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Filter> makeFilter(const char* name, PayloadCoder& coder) {
+  if (name) {
+    static const char* const executable[] = {".exe", ".dll", ".obj", ".ocx", ".drv", nullptr};
+    static const char* const database[] = {".dbf", nullptr};
+    currentFilterType = FILTER_COPY;
+    if (hasExtension(name, executable)) {
+      currentFilterType = FILTER_X86;
+    } else if (!hasExtension(name, database)) {
+      // Text analysis comes with the text transform.
+    }
+  }
+  switch (currentFilterType) {
+    default: return std::make_unique<CopyFilter>(coder);
+  }
+}
+
+bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder) {
+  int type = currentFilterType;
+  if (type == FILTER_COPY) return codeUnfiltered(input, n, coder);
+
+  TemporaryFile staging("kavri-tmp-");
+  if (!staging.stream()) {
+    reportSystemError("temporary file");
+    std::exit(1);
+  }
+  filter.tmp = staging.stream();
+  filter.encode(input, n);
+  if (std::fflush(staging.stream()) != 0 || std::ferror(staging.stream())) {
+    reportSystemError(staging.path());
+    std::exit(1);
+  }
+  long size = std::ftell(staging.stream());
+  std::rewind(staging.stream());
+  std::rewind(input);
+
+  bool passed = true;
+  for (int i = 0; i < n; ++i) {
+    int b = std::getc(input);
+    int d = filter.decode();
+    if (b != d) {
+      std::printf("filter %d failed at %d: %d -> %d, skipping\n", type, i, b, d);
+      passed = false;
+      break;
+    }
+  }
+  if (passed && filter.consumed != size) {
+    std::printf("filter %d reads %d/%d bytes, skipping\n", type, filter.consumed, static_cast<int>(size));
+    passed = false;
+  }
+
+  bool complete;
+  if (!passed) {
+    std::rewind(input);
+    complete = codeUnfiltered(input, n, coder);
+  } else {
+    std::rewind(staging.stream());
+    std::printf("-> %d (%s) ", static_cast<int>(size), typeWord(type));
+    currentFilterType = FILTER_COPY;
+    coder.encodeByte(type);
+    currentFilterType = type;
+    codeBytes(staging.stream(), static_cast<int>(size), coder);
+    // The check read all n bytes back; a file that shrank would have failed it.
+    complete = true;
+  }
+  filter.tmp = nullptr;
+  return complete;
+}
+
+}  // namespace kavri

@@ -1,0 +1,254 @@
+#include "frontend/archive_driver.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "coder/payload_coder.h"
+#include "filter/filter_selection.h"
+#include "frontend/archive_header.h"
+#include "frontend/command_line.h"
+#include "frontend/line_reader.h"
+#include "frontend/output_names.h"
+#include "frontend/progress.h"
+#include "model/history_buffer.h"
+#include "model/memory_ledger.h"
+#include "model/predictor_state.h"
+#include "platform/clock.h"
+#include "platform/error_text.h"
+
+namespace kavri {
+
+namespace {
+
+[[noreturn]] void failWith(const std::string& name) {
+  reportSystemError(name);
+  std::exit(1);
+}
+
+// The decimal number at the start of an entry line; a value that does not fit in 32 bits reads
+// as -1, which ends the entry loop like any negative size.
+int32_t parseSize(const char* line) {
+  char* end = nullptr;
+  errno = 0;
+  long long value = std::strtoll(line, &end, 10);
+  if (errno == ERANGE || value > INT32_MAX || value < INT32_MIN) return -1;
+  return static_cast<int32_t>(value);
+}
+
+class ArchiveRun {
+ public:
+  ArchiveRun(FILE* archive, const char* archiveName, CoderMode mode, int argc, char** argv, int archiveIndex)
+      : archive_(archive), archiveName_(archiveName), mode_(mode), argc_(argc), argv_(argv),
+        nameIndex_(archiveIndex) {}
+
+  int run();
+
+ private:
+  void storeEntry(const std::string& name, int32_t size);
+  void restoreEntry(const std::string& name, int32_t size, bool nameGiven);
+  void compareEntry(FILE* existing, Filter& filter, int32_t size);
+  void extractEntry(const std::string& name, Filter& filter, int32_t size, bool nameGiven);
+  void failOnArchiveError();
+
+  FILE* archive_;
+  const char* archiveName_;
+  CoderMode mode_;
+  int argc_;
+  char** argv_;
+  int nameIndex_;
+  BitPredictor predictor_;
+  PayloadCoder* coder_ = nullptr;
+};
+
+void ArchiveRun::failOnArchiveError() {
+  if (std::ferror(archive_)) failWith(archiveName_);
+}
+
+int ArchiveRun::run() {
+  char option = readArchiveHeaderLine(archive_, archiveName_);
+  MemoryLedger::setMem(65536 << (option - '0'));
+  HistoryBuffer::create(static_cast<uint32_t>(MemoryLedger::mem()) * 8);
+  long headerPosition = std::ftell(archive_);
+
+  if (mode_ == CoderMode::Decode) {
+    int c;
+    while ((c = std::getc(archive_)) != 0x1A) {
+      if (c == EOF) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Archive %s is incomplete\n", archiveName_);
+        std::exit(1);
+      }
+    }
+  } else {
+    std::fseek(archive_, 0, SEEK_END);
+  }
+  PayloadCoder coder(mode_, archive_, predictor_);
+  coder_ = &coder;
+  long coderPosition = std::ftell(archive_);
+  std::fseek(archive_, headerPosition, SEEK_SET);
+
+  int32_t total = 0;
+  while (const char* line = readLine(archive_)) {
+    int32_t size = parseSize(line);
+    total = static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(size));
+    const char* tab = std::strchr(line, '\t');
+    std::string name = tab ? tab + 1 : "";
+    std::printf("%ld\t%s", static_cast<long>(size), name.c_str());
+    bool nameGiven = false;
+    if (mode_ == CoderMode::Decode) {
+      ++nameIndex_;
+      if (nameIndex_ < argc_) {
+        nameGiven = true;
+        if (name != argv_[nameIndex_]) {
+          name = argv_[nameIndex_];
+          std::printf(" -> %s", name.c_str());
+        }
+      }
+    }
+    std::printf(": ");
+    if (size < 0 || total < 0) break;
+
+    headerPosition = std::ftell(archive_);
+    std::fseek(archive_, coderPosition, SEEK_SET);
+    if (mode_ == CoderMode::Encode)
+      storeEntry(name, size);
+    else
+      restoreEntry(name, size, nameGiven);
+    coderPosition = std::ftell(archive_);
+    std::fseek(archive_, headerPosition, SEEK_SET);
+  }
+
+  std::fseek(archive_, coderPosition, SEEK_SET);
+  coder.flush();
+  if (mode_ == CoderMode::Decode && nameIndex_ < argc_ - 1) std::printf("No more files to extract\n");
+  if (std::fflush(archive_) != 0) failWith(archiveName_);
+  failOnArchiveError();
+  std::fseek(archive_, 0, SEEK_END);
+  long archiveSize = std::ftell(archive_);
+  if (mode_ == CoderMode::Encode)
+    std::printf("%ld -> %ld", static_cast<long>(total), archiveSize);
+  else
+    std::printf("%ld -> %ld", archiveSize, static_cast<long>(total));
+  int64_t elapsed = millisecondClock() - MemoryLedger::startTime();
+  if (archiveSize > 0 && total > 0 && elapsed > 0)
+    std::printf(" (%1.4f bpc) in %1.2f sec (%1.3f KB/sec)", archiveSize * 8.0 / total, elapsed / 1000.0,
+                total * 0.001 * 1000 / elapsed);
+  std::printf("\n");
+  if (std::fclose(archive_) != 0) failWith(archiveName_);
+  return 0;
+}
+
+void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
+  FILE* file = std::fopen(name.c_str(), "rb");
+  if (!file) failWith(name);
+  long start = std::ftell(archive_);
+  std::unique_ptr<Filter> filter = makeFilter(name.c_str(), *coder_);
+  bool complete = compressFile(*filter, file, size, *coder_);
+  failOnArchiveError();
+  if (!complete) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: file changed while it was being stored\n", name.c_str());
+    std::exit(1);
+  }
+  std::printf(" -> %4ld   \n", std::ftell(archive_) - start);
+  filter.reset();
+  std::fclose(file);
+}
+
+void ArchiveRun::restoreEntry(const std::string& name, int32_t size, bool nameGiven) {
+  FILE* existing = std::fopen(name.c_str(), "rb");
+  currentFilterType = FILTER_COPY;
+  currentFilterType = coder_->decodeByte();
+  std::unique_ptr<Filter> filter = makeFilter(nullptr, *coder_);
+  if (existing) {
+    compareEntry(existing, *filter, size);
+    std::fclose(existing);
+  } else {
+    extractEntry(name, *filter, size, nameGiven);
+  }
+}
+
+void ArchiveRun::compareEntry(FILE* existing, Filter& filter, int32_t size) {
+  bool differs = false;
+  for (int32_t p = 0; p < size; ++p) {
+    showProgress(p);
+    int fileByte = differs ? -1 : std::getc(existing);
+    int restored = filter.decode();
+    if (fileByte != restored && !differs) {
+      std::printf("differ at %d: file=%d archive=%d\n", p, fileByte, restored);
+      differs = true;
+    }
+  }
+  if (differs) return;
+  std::printf(std::getc(existing) != EOF ? "file is longer\n" : "identical  \n");
+}
+
+void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t size, bool nameGiven) {
+  FILE* output = nullptr;
+  // A stored name is trusted only inside the current directory; a name typed by the user is theirs.
+  bool unsafe = !nameGiven && (isUnsafeStoredName(name) || passesThroughSymbolicLink(name));
+  if (unsafe) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: unsafe name\n", name.c_str());
+  } else {
+    if (!nameGiven) createParentDirectories(name);
+    output = createOutputFile(name);
+    if (!output) reportSystemError(name);
+  }
+  for (int32_t p = 0; p < size; ++p) {
+    showProgress(p);
+    int restored = filter.decode();
+    if (output) std::putc(restored, output);
+  }
+  if (!output) {
+    std::printf("skipped    \n");
+    return;
+  }
+  bool failed = std::ferror(output) != 0;
+  if (std::fclose(output) != 0) failed = true;
+  if (failed) {
+    int error = errno;
+    std::remove(name.c_str());  // our own partial output, created above
+    errno = error;
+    failWith(name);
+  }
+  std::printf("extracted  \n");
+}
+
+}  // namespace
+
+int runArchiver(int argc, char** argv) {
+  if (argc < 2) {
+    printUsage();
+    return 0;
+  }
+  int consumed = 0;
+  char option = optionCharacter(argc, argv, &consumed);
+  if (option < '0' || option > '9') {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Bad option -%c (use -0 to -9)\n", option);
+    std::exit(1);
+  }
+  int archiveIndex = 1 + consumed;
+  if (archiveIndex >= argc) {
+    printUsage();
+    return 0;
+  }
+  const char* archiveName = argv[archiveIndex];
+  FILE* archive = std::fopen(archiveName, "rb");
+  CoderMode mode = CoderMode::Decode;
+  if (!archive) {
+    mode = CoderMode::Encode;
+    writeArchiveHeader(archiveName, option, argc - archiveIndex - 1, argv + archiveIndex + 1);
+    archive = std::fopen(archiveName, "r+b");
+    if (!archive) failWith(archiveName);
+  }
+  ArchiveRun run(archive, archiveName, mode, argc, argv, archiveIndex);
+  return run.run();
+}
+
+}  // namespace kavri

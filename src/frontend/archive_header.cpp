@@ -1,0 +1,110 @@
+#include "frontend/archive_header.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "frontend/line_reader.h"
+#include "platform/error_text.h"
+
+namespace kavri {
+
+namespace {
+
+// A name that would break the header when read back: it holds a line end or 0x1A, or its entry
+// line would be longer than the line reader returns in one piece.
+bool storableName(const std::string& name, long size) {
+  if (name.find_first_of("\r\n\x1a") != std::string::npos) return false;
+  return std::to_string(size).size() + 1 + name.size() <= static_cast<size_t>(maxLineLength);
+}
+
+void failOnWriteError(FILE* archive, const char* archiveName) {
+  if (std::ferror(archive)) {
+    reportSystemError(archiveName);
+    std::exit(1);
+  }
+}
+
+// Adds one file's entry line; false when the total reached 2 GB.
+bool addEntry(FILE* archive, const std::string& name, int32_t* total) {
+  FILE* file = std::fopen(name.c_str(), "rb");
+  if (!file) {
+    reportSystemError(name);
+    return true;
+  }
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    errno = EISDIR;
+    reportSystemError(name);
+    return true;
+  }
+  std::fseek(file, 0, SEEK_END);
+  long long length = std::ftell(file);
+  std::fclose(file);
+  int32_t size = length > INT32_MAX || length < 0 ? -1 : static_cast<int32_t>(length);
+  int32_t newTotal = static_cast<int32_t>(static_cast<uint32_t>(*total) + static_cast<uint32_t>(size));
+  if (size < 0 || newTotal < 0) return false;
+  if (!storableName(name, size)) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: name cannot be stored in an archive, file left out\n", name.c_str());
+    return true;
+  }
+  *total = newTotal;
+  std::fprintf(archive, "%ld\t%s\r\n", static_cast<long>(size), name.c_str());
+  return true;
+}
+
+}  // namespace
+
+void writeArchiveHeader(const char* archiveName, char option, int nameCount, char** names) {
+  // "x": never replace a file that appeared since the existence test.
+  FILE* archive = std::fopen(archiveName, "wbx");
+  if (!archive) {
+    reportSystemError(archiveName);
+    std::exit(1);
+  }
+  std::fprintf(archive, "%s -%c\r\n", "kavri", option);
+
+  int32_t total = 0;
+  bool withinLimit = true;
+  if (nameCount == 0) {
+    std::printf("Enter names of files to compress, followed by blank line\n");
+    std::fflush(stdout);
+    while (const char* line = readLine(stdin)) {
+      if (!*line) break;
+      if (!(withinLimit = addEntry(archive, line, &total))) break;
+    }
+  } else {
+    for (int i = 0; i < nameCount && withinLimit; ++i) withinLimit = addEntry(archive, names[i], &total);
+  }
+  if (!withinLimit) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "File sizes must total less than 2 gigabytes\n");
+    std::fprintf(archive, "-1\tError: over 2 GB\r\n");
+    std::fclose(archive);
+    std::exit(1);
+  }
+  std::putc(0x1A, archive);
+  failOnWriteError(archive, archiveName);
+  if (std::fclose(archive) != 0) {
+    reportSystemError(archiveName);
+    std::exit(1);
+  }
+}
+
+char readArchiveHeaderLine(FILE* archive, const char* archiveName) {
+  const char* line = readLine(archive);
+  size_t length = line ? std::strlen(line) : 0;
+  if (!line || std::strncmp(line, "kavri -", 7) != 0 || line[length - 1] < '0' || line[length - 1] > '9') {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: not a kavri file\n", archiveName);
+    std::exit(1);
+  }
+  return line[length - 1];
+}
+
+}  // namespace kavri

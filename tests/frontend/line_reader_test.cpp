@@ -1,0 +1,29 @@
+#include "frontend/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kavri {
+namespace {
+
+std::vector<std::string> readAll(const std::string& bytes) {
+  FILE* f = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::rewind(f);
+  std::vector<std::string> lines;
+  while (const char* line = readLine(f)) lines.push_back(line);
+  std::fclose(f);
+  return lines;
+}
+
+TEST(LineReader, LineEndsAndStops) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(readAll("a\r\nb\nc"), (Lines{"a", "b"}));
+  EXPECT_EQ(readAll("a\rb\n\n"), (Lines{"ab", ""}));
+  EXPECT_EQ(readAll("x\ny\x1az\n"), (Lines{"x"}));
+  EXPECT_EQ(readAll(std::string(600, 'q') + "\n"), (Lines{std::string(511, 'q'), std::string(89, 'q')}));
+}
+
+}  // namespace
+}  // namespace kavri
