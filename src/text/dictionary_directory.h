@@ -6,8 +6,8 @@
 namespace kavri {
 
 // "Lexavorn/" beside the running executable, with the platform's separator, unless a test has
-// pointed it elsewhere. Always ends with a separator (or is empty when the executable's
-// directory is unknown, which then means the current directory).
+// pointed it elsewhere. Always ends with a separator; relative to the current directory when the
+// executable's directory is unknown.
 const std::string& dictionaryDirectory();
 
 // Points the dictionary directory at dir (a separator is appended when missing); an empty
@@ -25,6 +25,9 @@ std::string_view languagePartOf(std::string_view name);
 // '\\', no "..", and no byte below 0x21. Language parts come from archives being read, so every
 // dictionary file is opened only under a name that passes this test.
 bool isSafeDictionaryFileName(std::string_view name);
+
+// dictionaryDirectory() + name: where discovery found a dictionary of that (lowered) name.
+std::string dictionaryPath(std::string_view name);
 
 // dictionaryDirectory() + "vyk-" + part + ".dic" and dictionaryDirectory() + "vyk-short-" +
 // part + ".dic": the files a stream's language parts name. The part is not checked here;
