@@ -40,54 +40,59 @@ uint8_t lowerInPair0(uint8_t byte) {
 
 }  // namespace
 
+TransformPlan planTransform(FILE* input) {
+  vykState.transformMode = TRANSFORM_MODE_3;
+  vykState.transformOptions = MODE3_TRANSFORM_OPTIONS;
+  discoverDictionaries();
+  analyzeText(input);
+  releaseDictionarySample();
+
+  TransformPlan plan;
+  plan.options = vykState.transformOptions;
+  if ((plan.options & OPTION_USE_DICTIONARY) != 0) {
+    const TextAnalysisResult& analysis = vykState.analysis;
+    const std::vector<std::string>& names = vykState.sample.names;
+    if (analysis.mainLanguageLength > 0 && analysis.mainDictionary >= 0) {
+      plan.mainPath = dictionaryPath(names[analysis.mainDictionary]);
+      plan.mainPart = std::string(languagePartOf(names[analysis.mainDictionary]));
+    }
+    if (analysis.shortLanguageLength > 0 && analysis.shortDictionary >= 0) {
+      plan.shortPath = dictionaryPath(names[analysis.shortDictionary]);
+      plan.shortPart = std::string(languagePartOf(names[analysis.shortDictionary]));
+    }
+  }
+  return plan;
+}
+
 TextEncoder::TextEncoder() : lineEnds_(std::make_unique<LineEndCoder>()) {}
 
-void TextEncoder::encode(FILE* input, int n, FILE* output) {
+void TextEncoder::encode(FILE* input, int n, FILE* output) { encode(input, n, output, planTransform(input)); }
+
+void TextEncoder::encode(FILE* input, int n, FILE* output, const TransformPlan& plan) {
   input_ = input;
   output_ = output;
   n_ = n;
   inputLeft_ = n;
-  vykState.transformMode = TRANSFORM_MODE_3;
-  vykState.transformOptions = MODE3_TRANSFORM_OPTIONS;
   // A new stream: a damaged one decoded earlier says nothing about this one.
   vykState.streamCorrupted = false;
+  vykState.transformMode = TRANSFORM_MODE_3;
+  options_ = plan.options;
+  if (!has(OPTION_PURE_TEXT)) options_ &= ~OPTION_CAPITAL_CONVERSION;
+  vykState.transformOptions = options_;
 
   long start = std::ftell(output_);
   putBigEndian(0, output_);
-
-  discoverDictionaries();
-  analyzeText(input_);
-  releaseDictionarySample();
-
-  TransformOptions& options = vykState.transformOptions;
-  const TextAnalysisResult& analysis = vykState.analysis;
-  const std::vector<std::string>& names = vykState.sample.names;
-  std::string mainPath, shortPath, mainPart, shortPart;
-  if ((options & OPTION_USE_DICTIONARY) != 0) {
-    if (analysis.mainLanguageLength > 0 && analysis.mainDictionary >= 0) {
-      const std::string& name = names[analysis.mainDictionary];
-      mainPath = dictionaryDirectory() + name;
-      mainPart = std::string(languagePartOf(name));
-    }
-    if (analysis.shortLanguageLength > 0 && analysis.shortDictionary >= 0) {
-      const std::string& name = names[analysis.shortDictionary];
-      shortPath = dictionaryDirectory() + name;
-      shortPart = std::string(languagePartOf(name));
-    }
-  }
-  if ((options & OPTION_PURE_TEXT) == 0) options &= ~OPTION_CAPITAL_CONVERSION;
-  options_ = options;
-
   std::putc(headerByte1(options_, vykState.transformMode), output_);
   std::putc(headerByte2(options_), output_);
-  if (!loadDictionaries(mainPath.empty() ? nullptr : mainPath.c_str(), shortPath.empty() ? nullptr : shortPath.c_str(),
-                        true, analysis.byteCounts))
+  if (!loadDictionaries(plan.mainPath.empty() ? nullptr : plan.mainPath.c_str(),
+                        plan.shortPath.empty() ? nullptr : plan.shortPath.c_str(), true,
+                        vykState.analysis.byteCounts))
     return;
   if (has(OPTION_USE_DICTIONARY)) {
     std::putc(vykState.dictionary.activePair, output_);
-    for (const std::string* part : {&shortPart, &mainPart}) {
+    for (const std::string* part : {&plan.shortPart, &plan.mainPart}) {
       std::putc(static_cast<int>(part->size()), output_);
-      for (char c : *part) std::putc(static_cast<uint8_t>(c), output_);
+      std::fwrite(part->data(), 1, part->size(), output_);
     }
   }
 

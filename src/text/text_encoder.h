@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "text/line_end_coder.h"
 #include "text/transform_options.h"
@@ -28,6 +29,18 @@ inline constexpr int WHOLE_FILE_RUN = 1 << 30;
 inline constexpr int SHORTEST_PARTIAL_MATCH = 7;
 inline constexpr int MAX_WORD_LENGTH = 1023;
 
+// What a file is transformed with: the options and the dictionaries to load (empty: none),
+// with the language parts the stream records for them.
+struct TransformPlan {
+  TransformOptions options = 0;
+  std::string mainPath, shortPath;
+  std::string mainPart, shortPart;
+};
+
+// Discovers the dictionaries and analyses input (rewound to its start afterwards) as the
+// encoder does before it writes a stream; leaves the byte counts in vykState.analysis.
+TransformPlan planTransform(FILE* input);
+
 // The word-replacing encoder of the text transform. encode() reads n bytes of input (at its
 // start) and writes the whole transformed stream to output (at the start of an empty file):
 // total length, header, body, line-end side stream and its length. It discovers the
@@ -38,6 +51,8 @@ class TextEncoder {
  public:
   TextEncoder();
   void encode(FILE* input, int n, FILE* output);
+  // The same with a plan made elsewhere (the pair is still chosen from vykState.analysis).
+  void encode(FILE* input, int n, FILE* output, const TransformPlan& plan);
 
  private:
   enum CaseState { CASE_LOWER = 0, CASE_CAPITALISED = 1, CASE_ALL_CAPITALS = 2 };
