@@ -98,7 +98,8 @@ void LineEndCoder::startDecoder(const uint8_t* bytes, int m) {
 
 int LineEndCoder::nextSideByte() {
   if (readPosition_ < input_.size()) return input_[readPosition_++];
-  std::printf("File is corrupted! (RangeCoder)\n");
+  // Once per stream: the file's transform stops at the end of the current step anyway.
+  if (!exhausted_) std::printf("File is corrupted! (RangeCoder)\n");
   exhausted_ = true;
   return 0;
 }

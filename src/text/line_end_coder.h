@@ -41,8 +41,8 @@ class LineEndCoder {
   // Decoder over the m side-stream bytes (copied). Resets the model; m = 0 gives a decoder
   // that answers "space" until it would need a byte.
   void startDecoder(const uint8_t* bytes, int m);
-  // ' ' or '\n' for a space of the body. Reading past the side stream prints
-  // "File is corrupted! (RangeCoder)\n", reads 0 and sets exhausted().
+  // ' ' or '\n' for a space of the body. Reading past the side stream reads 0 and sets
+  // exhausted(); the first such read prints "File is corrupted! (RangeCoder)\n".
   int decideDecode(int prev, int next, int lineLength);
   int decodeStyle();
   bool exhausted() const { return exhausted_; }

@@ -145,6 +145,7 @@ bool TextDecoder::start() {
   readSideStream(total, headerLength, side);
   int64_t m = static_cast<int64_t>(side.size());
   lineEnds_->startDecoder(side.data(), static_cast<int>(m));
+  if (lineEnds_->exhausted()) vykState.streamCorrupted = true;
   if (std::fseek(source_, static_cast<long>(headerLength), SEEK_SET) != 0) return false;
   bodyLeft_ = static_cast<int64_t>(total) - headerLength - m - 4;
   if (bodyLeft_ < 0) bodyLeft_ = 0;

@@ -133,7 +133,7 @@ TEST(LineEndCoderTest, ReadingPastTheSideStreamIsReported) {
   decoder->startDecoder(bytes.data(), 3);
   std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(decoder->exhausted());
-  EXPECT_EQ(printed, "File is corrupted! (RangeCoder)\nFile is corrupted! (RangeCoder)\n");
+  EXPECT_EQ(printed, "File is corrupted! (RangeCoder)\n");
 }
 
 }  // namespace
