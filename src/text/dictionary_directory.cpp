@@ -50,11 +50,11 @@ std::string shortDictionaryPath(std::string_view languagePart) {
   return dictionaryDirectory() + "vyk-short-" + std::string(languagePart) + ".dic";
 }
 
-FILE* openDictionaryFile(const std::string& path) {
+FILE* openDictionaryFile(std::string_view path) {
   const std::string& dir = dictionaryDirectory();
-  if (path.size() < dir.size() || path.compare(0, dir.size(), dir) != 0) return nullptr;
-  if (!isSafeDictionaryFileName(std::string_view(path).substr(dir.size()))) return nullptr;
-  return std::fopen(path.c_str(), "rb");
+  if (path.substr(0, dir.size()) != dir) return nullptr;
+  if (!isSafeDictionaryFileName(path.substr(dir.size()))) return nullptr;
+  return std::fopen(std::string(path).c_str(), "rb");
 }
 
 }  // namespace kavri

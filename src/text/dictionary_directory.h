@@ -35,8 +35,8 @@ std::string dictionaryPath(std::string_view name);
 std::string mainDictionaryPath(std::string_view languagePart);
 std::string shortDictionaryPath(std::string_view languagePart);
 
-// Opens path for binary reading when it is dictionaryDirectory() followed by a safe file name;
-// null otherwise or when the open fails.
-FILE* openDictionaryFile(const std::string& path);
+// Opens path for binary reading when it is dictionaryDirectory() followed by a safe file name
+// (a zero byte counts as unsafe too); null otherwise or when the open fails.
+FILE* openDictionaryFile(std::string_view path);
 
 }  // namespace kavri

@@ -19,16 +19,15 @@ std::string lowered(std::string name) {
   return name;
 }
 
-// The listing order differs between systems; the order of the lowered names does not, and it
-// decides the block numbers and so ties between dictionaries.
-std::vector<std::pair<std::string, std::string>> listDictionaries() {
-  std::vector<std::pair<std::string, std::string>> found;  // lowered name, name on disk
-  for (std::string& name : findFiles(dictionaryDirectory(), "vyk-*.dic")) {
-    std::string lower = lowered(name);
-    found.emplace_back(std::move(lower), std::move(name));
-  }
-  std::sort(found.begin(), found.end());
-  return found;
+// The listing order differs between systems; the byte order of the lowered names does not, and
+// it decides the block numbers and so ties between dictionaries. Names differing only in case
+// are one dictionary.
+std::vector<std::string> listDictionaries() {
+  std::vector<std::string> names;
+  for (std::string& name : findFiles(dictionaryDirectory(), "vyk-*.dic")) names.push_back(lowered(std::move(name)));
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
 // Enters a sample slot under the first probe of its hash. A word in two dictionaries, or two
@@ -108,15 +107,15 @@ void discoverDictionaries() {
   sample.slotBytes.clear();
   sample.wordCounter = 0;
 
-  for (const auto& [lowerName, diskName] : listDictionaries()) {
+  for (const std::string& name : listDictionaries()) {
     if (sample.names.size() >= size_t(MAX_DICTIONARIES)) break;
-    // Loading opens the lowered name, and a stream records its language part: a name that
-    // could not be opened that way is no dictionary.
-    if (!isSafeDictionaryFileName(lowerName)) continue;
-    FILE* file = std::fopen(dictionaryPath(diskName).c_str(), "rb");
+    // Loading opens the lowered name and a stream records its language part, so a dictionary
+    // is only what can be opened that way (on a case-sensitive system, a lower-case name).
+    if (!isSafeDictionaryFileName(name)) continue;
+    FILE* file = std::fopen(dictionaryPath(name).c_str(), "rb");
     if (!file) continue;
     const int dictionaryNumber = static_cast<int>(sample.names.size());
-    sample.names.push_back(lowerName);
+    sample.names.push_back(name);
     sampleDictionary(file, dictionaryNumber);
     std::fclose(file);
   }

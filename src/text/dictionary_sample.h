@@ -27,11 +27,13 @@ struct DictionarySample {
   const uint8_t* slotWord(int slot) const { return slotBytes.data() + slotOffset[slot]; }
 };
 
-// Lists dictionaryDirectory() + "vyk-*.dic" in the byte order of the lowered names, samples the
-// first 150 words of each file (with their pair 1..4 forms) into vykState.sample, and rewrites
-// the lower-case charset tables (pairs of vykState.dictionary) from each file found, so the
-// last one's stay. Files that cannot be opened, or whose name is not a safe dictionary file name,
-// are skipped silently. Allocates the slot storage; no dictionary at all is fine.
+// Lists dictionaryDirectory() + "vyk-*.dic" in the byte order of the lowered names (names that
+// differ only in case count once), samples the first 150 words of each file (with their pair
+// 1..4 forms) into vykState.sample, and rewrites the lower-case charset tables (pairs of
+// vykState.dictionary) from each file found, so the last one's stay. A file is opened under its
+// lowered name, as loading will open it; one that cannot be opened so, or whose name is not a
+// safe dictionary file name, is skipped silently. At most 255 are taken. Allocates the slot
+// storage; no dictionary at all is fine.
 void discoverDictionaries();
 
 // Frees the slot storage and resets the word counter; names and seen stay.

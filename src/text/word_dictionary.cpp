@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "text/dictionary_directory.h"
 #include "text/dictionary_reader.h"
@@ -43,19 +45,26 @@ void readCharsetPairs(FILE* file, WordDictionary& dict, const uint32_t* byteCoun
   }
 }
 
-bool checkCharsets(const WordDictionary& dict, const char* firstPath, const char* secondPath) {
+bool checkCharsets(const WordDictionary& dict, std::string_view firstPath, std::string_view secondPath) {
   const CharsetPair& base = dict.pairs[0];
   if (base.upperCount != base.lowerCount) {
-    std::printf("Bad the first charset in %s (the 2nd and the 3rd line length are different)\n", firstPath);
+    std::printf("Bad the first charset in %.*s (the 2nd and the 3rd line length are different)\n",
+                int(firstPath.size()), firstPath.data());
     return false;
   }
   const CharsetPair& active = dict.active();
   if (active.upperCount != active.lowerCount || active.lowerCount != base.lowerCount) {
-    std::printf("Bad the second charset in %s (the %dth and the %dth line length are different)\n", secondPath,
-                2 * dict.activePair + 2, 2 * dict.activePair + 3);
+    std::printf("Bad the second charset in %.*s (the %dth and the %dth line length are different)\n",
+                int(secondPath.size()), secondPath.data(), 2 * dict.activePair + 2, 2 * dict.activePair + 3);
     return false;
   }
   return true;
+}
+
+void reportUnopenedDictionary(std::string_view path) {
+  std::fputs("Can't open dictionary ", stdout);
+  std::fwrite(path.data(), 1, path.size(), stdout);  // all of it, also past a zero byte
+  std::fputc('\n', stdout);
 }
 
 void allocateWordTables(WordDictionary& dict) {
@@ -122,7 +131,8 @@ void WordDictionary::releaseWords() {
   count = 0;
 }
 
-bool loadDictionaries(const char* mainPath, const char* shortPath, bool choosePair, const uint32_t* byteCounts) {
+bool loadDictionaries(std::string_view mainPath, std::string_view shortPath, bool choosePair,
+                      const uint32_t* byteCounts) {
   WordDictionary& dict = vykState.dictionary;
   const TransformOptions options = vykState.transformOptions;
   dict.releaseWords();
@@ -131,11 +141,11 @@ bool loadDictionaries(const char* mainPath, const char* shortPath, bool choosePa
   // The decoder's pair comes from the stream being read.
   if (dict.activePair < 0 || dict.activePair >= CHARSET_PAIRS) return false;
 
-  if (!mainPath && !shortPath) {
+  if (mainPath.empty() && shortPath.empty()) {
     computeCodewordLayout(dict.codewords, options, dict.active(), 0);
     return true;
   }
-  if (!mainPath) std::swap(mainPath, shortPath);
+  if (mainPath.empty()) std::swap(mainPath, shortPath);
   if (!(options & OPTION_USE_DICTIONARY)) {
     computeCodewordLayout(dict.codewords, options, dict.active(), 0);
     return true;
@@ -143,7 +153,7 @@ bool loadDictionaries(const char* mainPath, const char* shortPath, bool choosePa
 
   FILE* mainFile = openDictionaryFile(mainPath);
   if (!mainFile) {
-    std::printf("Can't open dictionary %s\n", mainPath);
+    reportUnopenedDictionary(mainPath);
     return false;
   }
   const int64_t wordCount = readDictionaryWordCount(mainFile);
@@ -165,10 +175,10 @@ bool loadDictionaries(const char* mainPath, const char* shortPath, bool choosePa
 
   dict.count = 1;
   bool keepReading = true;
-  if (shortPath) {
+  if (!shortPath.empty()) {
     FILE* shortFile = openDictionaryFile(shortPath);
     if (!shortFile) {
-      std::printf("Can't open dictionary %s\n", shortPath);
+      reportUnopenedDictionary(shortPath);
       std::fclose(mainFile);
       return false;
     }

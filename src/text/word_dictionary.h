@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "text/charset_pair.h"
@@ -45,18 +46,28 @@ struct WordDictionary {
   void releaseWords();
 };
 
-// Loads the main and/or short dictionary (either may be null; only a short one is loaded as
-// if it were the main one) into vykState.dictionary, with vykState.transformOptions as input.
-// choosePair (encoding): activePair is chosen from byteCounts (256 counts). Otherwise
-// (decoding) activePair must already hold the stream's value; a value above 5 fails the load.
-// Without paths or without OPTION_USE_DICTIONARY only the layout is computed and nothing is
-// opened. On failure the message ("Can't open dictionary %s\n", or one of the charset
-// messages) has been printed to standard output and false is returned; a path that names a file
-// outside the dictionary directory counts as one that cannot be opened.
-bool loadDictionaries(const char* mainPath, const char* shortPath, bool choosePair, const uint32_t* byteCounts);
+// Loads the main and/or short dictionary (either path may be empty for none; a short one alone
+// is loaded as if it were the main one) into vykState.dictionary, with
+// vykState.transformOptions as input. choosePair (encoding): activePair is chosen from
+// byteCounts (256 counts of the analysed text). Otherwise (decoding) activePair must already
+// hold the stream's value; one above 5 fails the load without a message. Without paths or without
+// OPTION_USE_DICTIONARY only the codeword layout is computed and nothing is opened.
+// On failure the message ("Can't open dictionary %s\n", or one of the two charset messages) has
+// been printed to standard output and false comes back. A path is only opened when it is
+// dictionaryDirectory() followed by a safe file name (see openDictionaryFile); any other counts
+// as a dictionary that cannot be opened.
+bool loadDictionaries(std::string_view mainPath, std::string_view shortPath, bool choosePair,
+                      const uint32_t* byteCounts);
+// The same with null for none.
+inline bool loadDictionaries(const char* mainPath, const char* shortPath, bool choosePair,
+                             const uint32_t* byteCounts) {
+  return loadDictionaries(std::string_view(mainPath ? mainPath : ""), std::string_view(shortPath ? shortPath : ""),
+                          choosePair, byteCounts);
+}
 
 // Index of the word (as stored, pair-0 letters, lowered as the encoder lowers), or -1. Indices
-// of capacity or more never come back.
+// of capacity or more never come back. Meaningful after loadDictionaries and until the next
+// discovery, which reuses the hash index.
 int findWord(const uint8_t* bytes, int length);
 
 // Frees the words of the last load, as the filter does when a file is done.
