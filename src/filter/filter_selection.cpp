@@ -1,9 +1,11 @@
 #include "filter/filter_selection.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "filter/x86_filter.h"
 #include "frontend/progress.h"
 #include "model/predictor_state.h"
 #include "platform/error_text.h"
@@ -13,11 +15,22 @@ namespace kavri {
 
 namespace {
 
+// Compares ignoring the case of ASCII letters only, whatever the locale.
+bool equalsIgnoringAsciiCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    int x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x >= 'A' && x <= 'Z') x += 32;
+    if (y >= 'A' && y <= 'Z') y += 32;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
 bool hasExtension(const char* name, const char* const* extensions) {
   const char* dot = std::strrchr(name, '.');
   if (!dot) return false;
   for (; *extensions; ++extensions)
-    if (strcasecmp(dot, *extensions) == 0) return true;
+    if (equalsIgnoringAsciiCase(dot, *extensions)) return true;
   return false;
 }
 
@@ -61,6 +74,7 @@ std::unique_ptr<Filter> makeFilter(const char* name, PayloadCoder& coder) {
     }
   }
   switch (currentFilterType) {
+    case FILTER_X86: return std::make_unique<X86Filter>(coder);
     default: return std::make_unique<CopyFilter>(coder);
   }
 }
@@ -78,14 +92,17 @@ bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder) {
   filter.encode(input, n);
   if (std::fflush(staging.stream()) != 0 || std::ferror(staging.stream())) {
     reportSystemError(staging.path());
+    staging.remove();
     std::exit(1);
   }
-  long size = std::ftell(staging.stream());
+  long long size = std::ftell(staging.stream());
   std::rewind(staging.stream());
   std::rewind(input);
 
-  bool passed = true;
-  for (int i = 0; i < n; ++i) {
+  // A stream longer than a signed 32-bit count could not be read back by its decoder.
+  bool passed = size <= INT32_MAX;
+  if (!passed) std::printf("filter %d output too large, skipping\n", type);
+  for (int i = 0; passed && i < n; ++i) {
     int b = std::getc(input);
     int d = filter.decode();
     if (b != d) {

@@ -50,7 +50,10 @@ FILE* createOutputFile(const std::string& name) {
   int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   if (descriptor < 0) return nullptr;
   FILE* stream = fdopen(descriptor, "wb");
-  if (!stream) close(descriptor);
+  if (!stream) {
+    close(descriptor);
+    unlink(name.c_str());
+  }
   return stream;
 }
 

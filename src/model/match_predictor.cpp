@@ -1,13 +1,64 @@
 #include "model/match_predictor.h"
 
+#include <algorithm>
+
+#include "model/memory_ledger.h"
+#include "model/predictor_state.h"
+#include "model/probability_tables.h"
+#include "model/weight_mixer.h"
+
 namespace kavri {
+
+MatchPredictor::MatchPredictor()
+    : positionTable_(static_cast<size_t>(MemoryLedger::mem())), hashMask_(static_cast<uint32_t>(MemoryLedger::mem()) - 1) {}
 
 MatchPredictor& MatchPredictor::instance() {
   static MatchPredictor model;
   return model;
 }
 
-// Not built yet: adds nothing.
-int MatchPredictor::predict(WeightMixer&) { return 0; }
+int MatchPredictor::predict(WeightMixer& mixer) {
+  int inputs[2];
+  int length = update(inputs);
+  mixer.addInput(inputs[0]);
+  mixer.addInput(inputs[1]);
+  return length;
+}
+
+void MatchPredictor::startByte() {
+  const PredictorState& s = predictorState;
+  contextHash_ = (contextHash_ * 7976u + static_cast<uint32_t>(s.back(1)) + 1) & hashMask_;
+  if (matchLength_ > 0) {
+    ++matchLength_;
+    ++matchPointer_;
+  } else {
+    matchPointer_ = positionTable_[contextHash_];
+    // Positions are stored from 1 on, so 0 is an empty entry. One a whole history back has been
+    // overwritten.
+    if (matchPointer_ != 0 && static_cast<int64_t>(s.position) - matchPointer_ < static_cast<int64_t>(s.historySize())) {
+      while (matchLength_ < MAX_LENGTH && s.back(matchLength_ + 1) == s.at(matchPointer_ - matchLength_ - 1)) ++matchLength_;
+    }
+  }
+  positionTable_[contextHash_] = s.position;
+  reportedLength_ = matchLength_;
+}
+
+int MatchPredictor::update(int inputs[2]) {
+  const PredictorState& s = predictorState;
+  if (s.bitIndex == 0) startByte();
+  int length = std::min(matchLength_, MAX_LENGTH);
+  int predicted = s.at(matchPointer_);
+  if (length > 0 && s.back(1) == s.at(matchPointer_ - 1) && ((predicted + 256) >> (8 - s.bitIndex)) == s.partialByte) {
+    matchLength_ = length;
+    int sign = (predicted >> (7 - s.bitIndex)) & 1 ? 1 : -1;
+    inputs[0] = sign * 4 * scaledLog(length);
+    inputs[1] = sign * 64 * std::min(length, 32);
+  } else {
+    matchLength_ = 0;
+    inputs[0] = 0;
+    inputs[1] = 0;
+  }
+  return reportedLength_;
+}
 
 }  // namespace kavri

@@ -1,8 +1,13 @@
 #include "model/mixer_kernels.h"
 
-namespace kavri::scalar {
+#include <array>
+
+namespace kavri {
+
+namespace scalar {
 
 int32_t weightedSum(const int16_t* x, const int16_t* w, int n) {
+  n = (n + 7) & ~7;
   uint32_t total = 0;
   for (int i = 0; i < n; i += 2) {
     // Two products of 16-bit values can reach 2^31 together, so the pair is summed unsigned.
@@ -12,19 +17,56 @@ int32_t weightedSum(const int16_t* x, const int16_t* w, int n) {
   return static_cast<int32_t>(total);
 }
 
+static int32_t saturate16(int32_t v) { return v > 32767 ? 32767 : v < -32768 ? -32768 : v; }
+
 void adjustWeights(const int16_t* x, int16_t* w, int n, int err) {
+  n = (n + 7) & ~7;
   int32_t e = static_cast<int16_t>(err);
   for (int i = 0; i < n; ++i) {
-    int32_t doubled = x[i] * 2;
-    if (doubled > 32767) doubled = 32767;
-    if (doubled < -32768) doubled = -32768;
+    int32_t doubled = saturate16(x[i] * 2);
     int32_t d = (doubled * e) >> 16;
     d = (d + 1) >> 1;
-    int32_t updated = w[i] + d;
-    if (updated > 32767) updated = 32767;
-    if (updated < -32768) updated = -32768;
-    w[i] = static_cast<int16_t>(updated);
+    w[i] = static_cast<int16_t>(saturate16(w[i] + d));
   }
 }
 
-}  // namespace kavri::scalar
+}  // namespace scalar
+
+namespace {
+
+struct KernelList {
+  std::array<MixerKernels, 3> sets{};
+  size_t count = 0;
+  void add(const MixerKernels& k) { sets[count++] = k; }
+};
+
+KernelList detectKernels() {
+  KernelList found;
+  found.add({"scalar", scalar::weightedSum, scalar::adjustWeights});
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("sse2")) found.add({"sse2", sse2::weightedSum, sse2::adjustWeights});
+  // The runtime's avx2 flag also requires the operating system to save the 256-bit registers.
+  if (__builtin_cpu_supports("avx2")) found.add({"avx2", avx2::weightedSum, avx2::adjustWeights});
+#endif
+  return found;
+}
+
+const KernelList& kernelList() {
+  static const KernelList list = detectKernels();
+  return list;
+}
+
+}  // namespace
+
+std::span<const MixerKernels> availableMixerKernels() {
+  const KernelList& list = kernelList();
+  return {list.sets.data(), list.count};
+}
+
+const MixerKernels& selectedMixerKernels() {
+  const KernelList& list = kernelList();
+  return list.sets[list.count - 1];
+}
+
+}  // namespace kavri

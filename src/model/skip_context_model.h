@@ -1,16 +1,41 @@
 #pragma once
+#include <cstdint>
+
+#include "model/hashed_context_map.h"
 
 namespace kavri {
 
 class WeightMixer;
 
-// Sparse contexts of bytes a few positions back.
+// Sparse contexts for data with a stride: pairs of bytes 1 to 8 positions back with the bytes
+// between them skipped (a wide map of 8 slots) and each of the last 8 bytes alone (a narrow map
+// of 8 slots).
 class SkipContextModel {
  public:
+  static constexpr int SLOT_COUNT = 8;
+
+  // Books the wide map (MEM * 4 bytes of table), then the narrow one (MEM bytes).
+  SkipContextModel();
+
   // The process-wide instance, created on its first use.
   static SkipContextModel& instance();
-  // Called once per bit on its path; adds this model's inputs to mixer. The result is not used.
+
+  // Called once per bit of the general path. At a byte start (bitIndex 0) it sets the contexts
+  // of both maps; then the wide map and the narrow map add 6 * 8 inputs each, in that order.
+  // Returns 0.
   int predict(WeightMixer& mixer);
+
+  // Context values of the latest byte start before the maps spread them by slot number.
+  uint32_t wideContext(int i) const { return wideContext_[i]; }
+  uint32_t narrowContext(int i) const { return narrowContext_[i]; }
+
+ private:
+  void startByte();
+
+  HashedContextMap skipMapWide_;
+  HashedContextMap skipMapNarrow_;
+  uint32_t wideContext_[SLOT_COUNT] = {};
+  uint32_t narrowContext_[SLOT_COUNT] = {};
 };
 
 }  // namespace kavri

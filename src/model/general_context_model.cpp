@@ -1,0 +1,85 @@
+#include "model/general_context_model.h"
+
+#include "model/bilevel_image_model.h"
+#include "model/memory_ledger.h"
+#include "model/predictor_state.h"
+#include "model/record_model.h"
+#include "model/skip_context_model.h"
+#include "model/weight_mixer.h"
+#include "model/word_context_model.h"
+
+namespace kavri {
+
+namespace {
+constexpr int kTextModelsMem = 131072;
+constexpr int kX86Filter = 1;
+}  // namespace
+
+GeneralContextModel::GeneralContextModel()
+    : textModelsEnabled_(MemoryLedger::mem() >= kTextModelsMem),
+      orderMap_(static_cast<uint32_t>(MemoryLedger::mem()) * 32, 9),
+      runTable1_(static_cast<uint32_t>(MemoryLedger::mem())),
+      runTable2_(static_cast<uint32_t>(MemoryLedger::mem())),
+      runTable3_(static_cast<uint32_t>(MemoryLedger::mem())) {}
+
+GeneralContextModel::~GeneralContextModel() = default;
+
+void GeneralContextModel::predict(WeightMixer& mixer) {
+  const PredictorState& s = predictorState;
+  if (s.bitIndex == 0) {
+    // A zero byte still moves the hashes on: each byte enters as its value plus 1.
+    uint32_t entering = static_cast<uint32_t>(s.back(1)) + 1;
+    for (int i = 14; i >= 1; --i) orderHash_[i] = orderHash_[i - 1] * 257u + entering;
+    runTable1_.prefetch(orderHash_[7]);
+    runTable2_.prefetch(orderHash_[10]);
+    runTable3_.prefetch(orderHash_[12]);
+    for (int i = 0; i <= 6; ++i) orderMap_.setContext(i, orderHash_[i]);
+    runTable1_.locate(orderHash_[7]);
+    orderMap_.setContext(7, orderHash_[8]);
+    runTable2_.locate(orderHash_[10]);
+    runTable3_.locate(orderHash_[12]);
+    orderMap_.setContext(8, orderHash_[14]);
+  }
+
+  int nonEmpty = orderMap_.mixInto(mixer, s.lastBit);
+  if (nonEmpty > 7) nonEmpty = 7;
+  mixer.addInput(runInput(runTable1_.current(), s.bitIndex, s.partialByte));
+  mixer.addInput(runInput(runTable2_.current(), s.bitIndex, s.partialByte));
+  mixer.addInput(runInput(runTable3_.current(), s.bitIndex, s.partialByte));
+
+  if (textModelsEnabled_) {
+    WordContextModel::instance().predict(mixer);
+    SkipContextModel::instance().predict(mixer);
+    BilevelImageModel::instance().predict(mixer);
+    if (currentFilterType == kX86Filter) mixX86Contexts(mixer);
+    RecordModel::instance().predict(mixer);
+  }
+
+  int c1 = s.back(1);
+  int c2 = s.back(2);
+  mixer.selectWeightSet(c1 + 8, 264);  // sets 0..7 belong to the predictor's other paths
+  mixer.selectWeightSet(s.partialByte, 256);
+  mixer.selectWeightSet(nonEmpty + 8 * (c1 >> 5) + (c1 == c2 ? 64 : 0), 128);
+  mixer.selectWeightSet(c2, 256);
+}
+
+uint32_t GeneralContextModel::x86Context(int i) {
+  const PredictorState& s = predictorState;
+  // 0x0F is the two-byte opcode escape, 0x66 and 0x67 the operand- and address-size prefixes.
+  int p1 = s.back(i + 2);
+  int p2 = s.back(i + 3);
+  uint32_t flags = (p1 == 0x0F) + 2 * (p1 == 0x66) + 3 * (p1 == 0x67) + 4 * (p2 == 0x0F) + 8 * (p2 == 0x66) +
+                   12 * (p2 == 0x67);
+  // For i = 0, back(0) is the history entry the coming byte will overwrite.
+  return flags | (static_cast<uint32_t>(s.back(i + 1)) << 4) | (static_cast<uint32_t>(s.back(i) & 0xC7) << 12) |
+         (static_cast<uint32_t>(i > 4 ? s.back(1) : 0) << 20);
+}
+
+void GeneralContextModel::mixX86Contexts(WeightMixer& mixer) {
+  if (!x86Map_) x86Map_ = std::make_unique<HashedContextMap>(static_cast<uint32_t>(MemoryLedger::mem()) * 2, 12);
+  if (predictorState.bitIndex == 0)
+    for (int i = 0; i < 12; ++i) x86Map_->setContext(i, x86Context(i));
+  x86Map_->mixInto(mixer, predictorState.lastBit);
+}
+
+}  // namespace kavri

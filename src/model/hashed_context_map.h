@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "model/adaptive_maps.h"
+#include "model/aligned_array.h"
+#include "model/run_record.h"
+
+namespace kavri {
+
+class WeightMixer;
+
+// Bit histories of the current byte under K context slots, kept in a bucketed hash table, plus
+// one RunRecord per context (the byte that followed it last time and how often in a row).
+//
+// Table layout, one 64-byte bucket per line:
+//   bytes  0..13  seven 16-bit little-endian checks, one per ContextSlot
+//   byte   14     recency: low nibble the slot used most recently, high nibble the one before (15 = none)
+//   bytes 15..63  seven 7-byte ContextSlots, slot k at 15 + 7k
+// A ContextSlot found at bit 0 of a byte holds the state of bit 0 (byte 0), of bit 1 (bytes 1..2,
+// by bit 0) and the context's RunRecord (bytes 3..4). One found at bit 2 holds bits 2, 3 and 4
+// (bytes 0, 1..2, 3..6), one found at bit 5 bits 5, 6 and 7 the same way. Byte 0 is also the
+// slot's priority when a bucket must give up a slot.
+//
+// Use, per byte: setContext(i, h) for every slot i at the byte start, then one mixInto per bit.
+// Each mixInto adds exactly 6 * K mixer inputs (per slot: the run input, then five from the
+// slot's bit history). Bucket lookups happen in the mixInto calls of bits 0, 2 and 5 after a
+// setContext (phases 0,1,0,1,2,0,1,2), and again on every third call if no new setContext comes.
+// The map sees only the bits of the calls made to it: when its owner skips it, its own byte
+// state, phase and bit counter go on from where they stopped (that is part of the format).
+class HashedContextMap {
+ public:
+  // tableBytes / 64 must be a power of two (at least 1); books the table, the four slot arrays
+  // and the K HistoryMaps, in that order.
+  HashedContextMap(uint32_t tableBytes, int slotCount);
+
+  // Sets the context hash of slot i for the coming byte and restarts the phase sequence.
+  // Prefetches the bucket the next lookup of this slot will read.
+  void setContext(int i, uint32_t hash);
+
+  // bit is the bit coded last. Updates every slot's history with it, finds the histories for the
+  // next bit, adds 6 * K inputs to mixer and returns how many slots have a non-zero state for the
+  // next bit (0..K).
+  int mixInto(WeightMixer& mixer, int bit);
+
+  int slotCount() const { return slotCount_; }
+  // The raw bucket bytes, and where a slot's next state lives (byte offsets into the table);
+  // for inspection.
+  uint8_t* bucket(uint32_t index) { return buckets_.data() + static_cast<size_t>(index) * 64; }
+  uint32_t currentOffset(int i) const { return current_[i]; }
+  uint32_t slotStartOffset(int i) const { return slotStart_[i]; }
+  uint32_t runOffset(int i) const { return run_[i]; }
+
+ private:
+  // Finds or claims the ContextSlot of contextHash in its bucket; returns its byte offset.
+  uint32_t findSlot(uint32_t contextHash);
+  void prefetchBucket(uint32_t contextHash, int partialByte) const;
+
+  int slotCount_;
+  uint32_t bucketMask_;
+  AlignedArray<uint8_t> buckets_;
+  // Byte offsets into buckets_ (not pointers), so the booking is the same on every platform.
+  AlignedArray<uint32_t> current_;
+  AlignedArray<uint32_t> slotStart_;
+  AlignedArray<uint32_t> context_;
+  AlignedArray<uint32_t> run_;
+  std::unique_ptr<HistoryMap[]> historyMaps_;
+  int bitsSinceSet_ = 1;
+  int phase_ = 0;
+  int ownLastByte_ = 0;
+  int ownPartialByte_ = 1;
+};
+
+}  // namespace kavri

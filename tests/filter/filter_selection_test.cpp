@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/kavri_runner.h"
+
+namespace kavri {
+namespace {
+
+using testing::readFile;
+using testing::RunResult;
+using testing::runKavri;
+using testing::ScratchDirectory;
+
+std::string x86Code() { return readFile(std::string(KAVRI_SOURCE_DIR) + "/tests/filter/fixtures/x86_sample.bin"); }
+
+TEST(FilterSelection, ExecutableNamesGetTheX86FilterAndRoundTrip) {
+  const std::pair<const char*, bool> cases[] = {{"PROG.EXE", true},       {"a.Dll", true},       {"x.OCX", true},
+                                                {"m.obj", true},          {"d.drv", true},       {"archive.exe.bak", false},
+                                                {"dir.exe/file", false},  {"table.DBF", false}};
+  ScratchDirectory dir;
+  std::filesystem::create_directory(dir.file("dir.exe"));
+  std::vector<std::string> args = {"-1", "a.kv"};
+  for (auto& [name, x86] : cases) {
+    dir.write(name, x86Code());
+    args.push_back(name);
+  }
+  RunResult r = runKavri(dir.path(), args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (auto& [name, x86] : cases) {
+    size_t line = r.out.find(std::string("\t") + name + ": ");
+    ASSERT_NE(line, std::string::npos) << name;
+    std::string entry = r.out.substr(line, r.out.find('\n', line) - line);
+    EXPECT_EQ(entry.find("(x86)") != std::string::npos, x86) << entry;
+  }
+  ScratchDirectory out;
+  std::filesystem::create_directory(out.file("dir.exe"));
+  RunResult x = runKavri(out.path(), {dir.file("a.kv")});
+  EXPECT_EQ(x.status, 0);
+  for (auto& [name, x86] : cases) EXPECT_EQ(out.read(name), x86Code()) << name;
+}
+
+TEST(FilterSelection, EmptyExecutableIsRejectedByTheCheckAndStoredPlain) {
+  ScratchDirectory dir;
+  dir.write("empty.exe", "");
+  RunResult r = runKavri(dir.path(), {"a.kv", "empty.exe"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("0\tempty.exe: filter 1 reads 0/8 bytes, skipping\n"), std::string::npos) << r.out;
+  ScratchDirectory out;
+  EXPECT_EQ(runKavri(out.path(), {dir.file("a.kv")}).status, 0);
+  EXPECT_TRUE(out.exists("empty.exe"));
+}
+
+TEST(FilterSelection, StagingFileLeavesUserFilesAlone) {
+  ScratchDirectory dir;
+  dir.write("tmpfile", "precious");
+  dir.write("p.exe", x86Code());
+  ASSERT_EQ(runKavri(dir.path(), {"a.kv", "p.exe"}).status, 0);
+  EXPECT_EQ(dir.read("tmpfile"), "precious");
+  size_t files = 0;
+  for (auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 3u);  // tmpfile, p.exe, a.kv: no staging file left behind
+}
+
+}  // namespace
+}  // namespace kavri

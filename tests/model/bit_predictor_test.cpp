@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "coder/payload_coder.h"
+#include "model/bit_predictor.h"
+#include "model/history_buffer.h"
+#include "model/memory_ledger.h"
+#include "model/predictor_state.h"
+#include "model/probability_tables.h"
+#include "model/refinement_chain.h"
+
+namespace kavri {
+namespace {
+
+class BitPredictorTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    buildTables();
+    MemoryLedger::setMem(65536);
+    HistoryBuffer::create(65536 * 8);
+  }
+  void SetUp() override {
+    predictorState = PredictorState{.history = predictorState.history, .historyMask = predictorState.historyMask};
+    std::memset(predictorState.history, 0, predictorState.historySize());
+    currentFilterType = 0;
+  }
+
+  // Size of the payload the coder writes for data, flush byte included.
+  static long encodedSize(const std::string& data) {
+    BitPredictor predictor;
+    FILE* archive = std::tmpfile();
+    EXPECT_NE(archive, nullptr);
+    PayloadCoder coder(CoderMode::Encode, archive, predictor);
+    for (unsigned char c : data) coder.encodeByte(c);
+    coder.flush();
+    long size = std::ftell(archive);
+    std::fclose(archive);
+    return size;
+  }
+};
+
+TEST_F(BitPredictorTest, FirstBitsMoveTheByteState) {
+  BitPredictor predictor;
+  EXPECT_EQ(predictor.p, 2048);
+  predictor.update(1);
+  EXPECT_EQ(predictorState.bitIndex, 1);
+  EXPECT_EQ(predictorState.position, 0);
+  EXPECT_EQ(predictorState.partialByte, 3);
+  EXPECT_EQ(predictorState.lastBit, 1);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(predictorState.back(i), 0);
+  EXPECT_GE(predictor.p, 0);
+  EXPECT_LE(predictor.p, 4095);
+
+  const int byte = 0xA5;
+  for (int i = 6; i >= 0; --i) predictor.update((byte >> i) & 1);
+  EXPECT_EQ(predictorState.position, 1);
+  EXPECT_EQ(predictorState.partialByte, 1);
+  EXPECT_EQ(predictorState.bitIndex, 0);
+  EXPECT_EQ(predictorState.back(1), byte);
+  EXPECT_EQ(predictorState.back(2), 0);
+  EXPECT_EQ(predictorState.lastFourBytes, uint32_t(byte));
+}
+
+TEST_F(BitPredictorTest, NewRefinementChainIsNearlyTheIdentity) {
+  RefinementChain chain;
+  const int cases[][2] = {{2047, 2047}, {0, 0}, {4095, 4094}};
+  const int contexts[][4] = {{1, 0, 0, 0}, {255, 255, 255, 255}, {37, 'a', 'b', 'c'}};
+  for (auto& c : cases)
+    for (auto& cx : contexts) EXPECT_EQ(chain.refine(c[0], cx[0], cx[1], cx[2], cx[3]), c[1]) << c[0] << " at " << cx[0];
+}
+
+TEST_F(BitPredictorTest, RefinementChainLearnsTheBitsOfItsContext) {
+  RefinementChain chain;
+  int p = chain.refine(2047, 5, 1, 2, 3);
+  for (int i = 0; i < 200; ++i) {
+    chain.learn(1);
+    p = chain.refine(2047, 5, 1, 2, 3);
+  }
+  EXPECT_GT(p, 3000);
+  EXPECT_LE(p, 4095);
+  // Another context of every map is untouched.
+  EXPECT_EQ(chain.refine(2047, 6, 9, 9, 9), 2047);
+}
+
+TEST_F(BitPredictorTest, RedundantDataShrinksAndRandomDataBarelyGrows) {
+  std::string text;
+  const char* words[] = {"context ", "mixing ", "of ", "bits ", "and ", "bytes ", "in ", "order\n"};
+  for (uint32_t i = 0; text.size() < 60000; ++i) text += words[(i * 7 + (i >> 3)) % 8];
+  long textSize = encodedSize(text);
+  EXPECT_LT(textSize, static_cast<long>(text.size() / 20)) << textSize;
+
+  std::string noise;
+  uint32_t x = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    x = x * 1103515245u + 12345u;
+    noise += static_cast<char>(x >> 24);
+  }
+  long noiseSize = encodedSize(noise);
+  EXPECT_LT(noiseSize, static_cast<long>(noise.size() + noise.size() / 50)) << noiseSize;
+}
+
+}  // namespace
+}  // namespace kavri
