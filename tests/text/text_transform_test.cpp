@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,22 @@ TEST_F(TextTransformTest, LineEndsAndTheirSideStream) {
       EXPECT_EQ(visible(t.side()), visible(c.side)) << c.name;
     }
     EXPECT_TRUE(t.roundTrips(c.input)) << c.name << ": " << visible(t.restored);
+  }
+}
+
+// The line-end model starts afresh after every raw run, on both sides.
+TEST_F(TextTransformTest, LineEndsAroundRawRuns) {
+  std::mt19937 random(5);
+  std::string text;
+  for (int block = 0; block < 6; ++block) {
+    text += "\x90";
+    for (int i = 0; i < 120; ++i) text += std::string(1 + random() % 6, static_cast<char>('a' + random() % 26)) + ((random() & 1) ? " " : "\n");
+  }
+  for (TransformOptions options : {OPTION_USE_DICTIONARY | OPTION_EOL_CODING | OPTION_WORD_SURROROUNDING_MODELING,
+                                   OPTION_USE_DICTIONARY | OPTION_EOL_CODING | OPTION_LINE_START_SPACE}) {
+    Transformed t = run(text, options);
+    EXPECT_GT(t.sideLength(), 20u);
+    EXPECT_TRUE(t.roundTrips(text)) << options;
   }
 }
 
