@@ -6,7 +6,7 @@
 #include "frontend/progress.h"
 #include "platform/error_text.h"
 #include "text/dictionary_directory.h"
-#include "text/text_encoder.h"
+#include "text/transformed_stream.h"
 #include "text/vyk_state.h"
 
 namespace kavri {
@@ -109,19 +109,7 @@ bool TextDecoder::start() {
     return false;
 
   vykState.transformMode = header1 & 3;
-  TransformOptions options = MODE3_TRANSFORM_OPTIONS;
-  auto setOption = [&options](bool on, TransformOptions option) {
-    if (on)
-      options |= option;
-    else
-      options &= ~option;
-  };
-  setOption(header1 & 0x40, OPTION_USE_DICTIONARY);
-  setOption(header1 & 0x20, OPTION_EOL_CODING);
-  setOption(header1 & 0x10, OPTION_WORD_SURROROUNDING_MODELING);
-  setOption(header1 & 0x08, OPTION_PURE_TEXT);
-  setOption(header1 & 0x04, OPTION_LINE_START_SPACE);
-  setOption(header2 & 0x20, OPTION_CAPITAL_CONVERSION);
+  TransformOptions options = optionsFromHeader(header1, header2);
   if ((options & OPTION_PURE_TEXT) == 0) options &= ~OPTION_CAPITAL_CONVERSION;
   vykState.transformOptions = options_ = options;
 

@@ -17,19 +17,6 @@ void putBigEndian(uint32_t value, FILE* output) {
   for (int shift = 24; shift >= 0; shift -= 8) std::putc(static_cast<int>((value >> shift) & 255), output);
 }
 
-// Header bits of the options the stream records; everything else follows from the mode.
-int headerByte1(TransformOptions options, int mode) {
-  int byte = mode & 3;
-  if (options & OPTION_USE_DICTIONARY) byte |= 0x40;
-  if (options & OPTION_EOL_CODING) byte |= 0x20;
-  if (options & OPTION_WORD_SURROROUNDING_MODELING) byte |= 0x10;
-  if (options & OPTION_PURE_TEXT) byte |= 0x08;
-  if (options & OPTION_LINE_START_SPACE) byte |= 0x04;
-  return byte;
-}
-
-int headerByte2(TransformOptions options) { return (options & OPTION_CAPITAL_CONVERSION) ? 0x20 : 0; }
-
 // Pair-0 capital (ASCII or national) to its lower-case letter; other bytes unchanged.
 uint8_t lowerInPair0(uint8_t byte) {
   if (isAsciiUpper(byte)) return static_cast<uint8_t>(byte + 32);
@@ -82,8 +69,8 @@ void TextEncoder::encode(FILE* input, int n, FILE* output, const TransformPlan& 
 
   long start = std::ftell(output_);
   putBigEndian(0, output_);
-  std::putc(headerByte1(options_, vykState.transformMode), output_);
-  std::putc(headerByte2(options_), output_);
+  std::putc(headerByte(1, options_, vykState.transformMode), output_);
+  std::putc(headerByte(2, options_, vykState.transformMode), output_);
   if (!loadDictionaries(plan.mainPath.empty() ? nullptr : plan.mainPath.c_str(),
                         plan.shortPath.empty() ? nullptr : plan.shortPath.c_str(), true,
                         vykState.analysis.byteCounts))

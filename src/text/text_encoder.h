@@ -5,29 +5,10 @@
 #include <string>
 
 #include "text/line_end_coder.h"
+#include "text/transformed_stream.h"
 #include "text/transform_options.h"
 
 namespace kavri {
-
-// Body bytes with a meaning of their own in the transformed stream.
-inline constexpr int MARKER_ESCAPE = 6;          // the next byte is a literal
-inline constexpr int MARKER_CRLF = 7;            // a CR LF line end
-inline constexpr int MARKER_GLUED = 8;           // after 32: that space was not in the input
-inline constexpr int MARKER_LOWER_AFTER = 11;    // lower case follows; after punctuation: drop the next space
-inline constexpr int MARKER_ALL_CAPITALS = 12;   // the next word is all capitals
-inline constexpr int MARKER_CAPITALISED = 127;   // the next word starts with a capital
-
-// Bytes that a raw run (text with binary parts) counts as text: CR, LF and 0x20..0x7F.
-inline bool isTextByte(int c) { return c == 10 || c == 13 || (c >= 0x20 && c <= 0x7F); }
-
-// Raw-run length after a non-text byte, and the run that copies a whole file when neither a
-// dictionary nor the text rules are used.
-inline constexpr int RAW_RUN_LENGTH = 32;
-inline constexpr int WHOLE_FILE_RUN = 1 << 30;
-
-// Shortest dictionary prefix or suffix used for a word that is not in the dictionary.
-inline constexpr int SHORTEST_PARTIAL_MATCH = 7;
-inline constexpr int MAX_WORD_LENGTH = 1023;
 
 // What a file is transformed with: the options and the dictionaries to load (empty: none),
 // with the language parts the stream records for them.

@@ -155,6 +155,8 @@ TEST_F(TextTransformTest, LineEndsAndTheirSideStream) {
       {"soft CR LF", "one\r\ntwo", "one two", std::string("\x00\x7F\xFF\xFF\xFF", 5)},
       // A space between two lower-case words is a decision too, from the lower half.
       {"space", "a b", "a b", std::string(5, '\0')},
+      // A space held back at the end of the body comes out as a space.
+      {"trailing space", "end ", "end ", ""},
       // Under style CR LF a bare LF stays in the body; a later CR LF is 7 or a space.
       {"bare LF under CR LF", "one\r\ntwo\nthree\r\nFour", "one two\nthree\x07" "Four", "-"},
       // Under style LF a CR LF keeps its CR.
@@ -205,6 +207,9 @@ TEST_F(TextTransformTest, DictionaryWordsBecomeCodewords) {
       {"capital word", "HARBOUR", "\x0C\x82"},
       {"short words stay literal", "to", "to"},
       {"prefix of 7 and more", "harbours", "\x82s"},
+      // The capitals run on from the codeword into the literal letters.
+      {"capital prefix", "HARBOURS", "\x0C\x82s"},
+      {"capitalised suffix", "Seaharbour", "\x7Fsea\x82"},
       {"suffix of 7 and more", "seaharbour", "sea\x82"},
       {"word too short for a partial match", "towns", "towns"},
   };
