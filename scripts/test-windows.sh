@@ -3,13 +3,17 @@
 # the Linux build: both must write the same archive bytes for the same files, and each must
 # extract the other's archive exactly. Build both first:
 #   cmake -S . -B build && cmake --build build -j4 && scripts/build-windows.sh
-# KAVRI_WINDOWS and KAVRI_LINUX override the two programs; WINEPREFIX defaults to one under /tmp.
+# When build-win64-tests/ exists (scripts/build-windows.sh --tests) its unit tests run first.
+# KAVRI_WINDOWS, KAVRI_LINUX and KAVRI_WINE override the programs (the i686 build needs wine32:
+# KAVRI_WINDOWS=build-win32/kavri.exe KAVRI_WINE=/usr/lib/wine/wine); WINEPREFIX defaults to one
+# under /tmp.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 windows=${KAVRI_WINDOWS:-$root/build-win64/kavri.exe}
 linux=${KAVRI_LINUX:-$root/build/kavri}
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wine=${KAVRI_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
+unit_tests=${windows%/*}-tests/kavri_tests.exe
 export WINEPREFIX=${WINEPREFIX:-/tmp/kavri-wine-$(id -u)}
 export WINEDEBUG=-all
 
@@ -83,6 +87,13 @@ sys.stdout.buffer.write(b"".join(random.choice(chunks) for _ in range(9000)))' >
   printf 'spaced name\r\n' >"$1/with space.txt"
 }
 : >"$work/stdin"
+
+if [ -f "$unit_tests" ]; then
+  echo "== unit tests of the Windows build"
+  (cd "$work" && "$wine" "$unit_tests" >"$work/unit.out" 2>&1)
+  check "unit tests pass under wine" [ $? = 0 ]
+  tr -d '\r' <"$work/unit.out" | grep -E '^\[ +(PASSED|FAILED|SKIPPED) +\] ' | grep -v ' ms)$' | sort -u
+fi
 
 echo "== create, compare and extract, both ways"
 make_files "$work/win"
