@@ -1,5 +1,6 @@
 #include "filter/filter_selection.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -91,14 +92,17 @@ bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder) {
   filter.encode(input, n);
   if (std::fflush(staging.stream()) != 0 || std::ferror(staging.stream())) {
     reportSystemError(staging.path());
+    staging.remove();
     std::exit(1);
   }
-  long size = std::ftell(staging.stream());
+  long long size = std::ftell(staging.stream());
   std::rewind(staging.stream());
   std::rewind(input);
 
-  bool passed = true;
-  for (int i = 0; i < n; ++i) {
+  // A stream longer than a signed 32-bit count could not be read back by its decoder.
+  bool passed = size <= INT32_MAX;
+  if (!passed) std::printf("filter %d output too large, skipping\n", type);
+  for (int i = 0; passed && i < n; ++i) {
     int b = std::getc(input);
     int d = filter.decode();
     if (b != d) {

@@ -60,7 +60,6 @@ class ArchiveRun {
   int argc_;
   char** argv_;
   int nameIndex_;
-  BitPredictor predictor_;
   PayloadCoder* coder_ = nullptr;
 };
 
@@ -86,7 +85,8 @@ int ArchiveRun::run() {
   } else {
     std::fseek(archive_, 0, SEEK_END);
   }
-  PayloadCoder coder(mode_, archive_, predictor_);
+  BitPredictor predictor;  // after MEM and the HistoryBuffer, which the models size themselves by
+  PayloadCoder coder(mode_, archive_, predictor);
   coder_ = &coder;
   long coderPosition = std::ftell(archive_);
   std::fseek(archive_, headerPosition, SEEK_SET);
@@ -125,7 +125,7 @@ int ArchiveRun::run() {
   std::fseek(archive_, coderPosition, SEEK_SET);
   coder.flush();
   if (mode_ == CoderMode::Decode && nameIndex_ < argc_ - 1) std::printf("No more files to extract\n");
-  if (std::fflush(archive_) != 0) failWith(archiveName_);
+  if (mode_ == CoderMode::Encode && std::fflush(archive_) != 0) failWith(archiveName_);
   failOnArchiveError();
   std::fseek(archive_, 0, SEEK_END);
   long archiveSize = std::ftell(archive_);
@@ -195,7 +195,7 @@ void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t s
     std::fflush(stdout);
     std::fprintf(stderr, "%s: unsafe name\n", name.c_str());
   } else {
-    if (!nameGiven) createParentDirectories(name);
+    createParentDirectories(name);
     output = createOutputFile(name);
     if (!output) reportSystemError(name);
   }
@@ -241,6 +241,8 @@ int runArchiver(int argc, char** argv) {
   const char* archiveName = argv[archiveIndex];
   FILE* archive = std::fopen(archiveName, "rb");
   CoderMode mode = CoderMode::Decode;
+  // Only a missing archive is created; any other failure to read it is reported as it is.
+  if (!archive && errno != ENOENT) failWith(archiveName);
   if (!archive) {
     mode = CoderMode::Encode;
     writeArchiveHeader(archiveName, option, argc - archiveIndex - 1, argv + archiveIndex + 1);

@@ -17,7 +17,7 @@ namespace {
 // line would be longer than the line reader returns in one piece.
 bool storableName(const std::string& name, long size) {
   if (name.find_first_of("\r\n\x1a") != std::string::npos) return false;
-  return std::to_string(size).size() + 1 + name.size() <= static_cast<size_t>(maxLineLength);
+  return std::to_string(size).size() + 1 + name.size() < static_cast<size_t>(maxLineLength);
 }
 
 void failOnWriteError(FILE* archive, const char* archiveName) {
@@ -35,8 +35,13 @@ bool addEntry(FILE* archive, const std::string& name, int32_t* total) {
     return true;
   }
   int64_t length = fileLength(file);
+  if (length < 0) {
+    reportSystemError(name);  // not a seekable file: its size cannot be known in advance
+    std::fclose(file);
+    return true;
+  }
   std::fclose(file);
-  int32_t size = length > INT32_MAX || length < 0 ? -1 : static_cast<int32_t>(length);
+  int32_t size = length > INT32_MAX ? -1 : static_cast<int32_t>(length);
   int32_t newTotal = static_cast<int32_t>(static_cast<uint32_t>(*total) + static_cast<uint32_t>(size));
   if (size < 0 || newTotal < 0) return false;
   if (!storableName(name, size)) {

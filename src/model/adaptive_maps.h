@@ -41,6 +41,12 @@ class RefineMap {
     table_[index_] = static_cast<uint16_t>(table_[index_] + ((g - table_[index_]) >> 8));
     table_[index_ + 1] = static_cast<uint16_t>(table_[index_ + 1] + ((g - table_[index_ + 1]) >> 8));
   }
+  // Asks the processor for the 33 points of a context (they may span two cache lines); changes nothing.
+  void prefetch(int context) const {
+    const uint16_t* points = table_.data() + static_cast<size_t>(context) * 33;
+    __builtin_prefetch(points);
+    __builtin_prefetch(points + 32);
+  }
 
  private:
   int index_ = 0;

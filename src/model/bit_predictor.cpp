@@ -11,7 +11,6 @@
 namespace kavri {
 
 namespace {
-constexpr int kLongMatch = 400;  // a match must be longer than this to take the path of its own
 constexpr int kImageColumns = 24;
 }  // namespace
 
@@ -34,15 +33,17 @@ void BitPredictor::update(int bit) {
   if (s.partialByte >= 256) {
     int b = s.partialByte - 256;
     s.history[static_cast<uint32_t>(s.position) & s.historyMask] = static_cast<uint8_t>(b);
-    ++s.position;
+    s.position = static_cast<int32_t>(static_cast<uint32_t>(s.position) + 1);  // wraps past 2^31
     s.lastFourBytes = (s.lastFourBytes << 8) + static_cast<uint32_t>(b);
     s.partialByte = 1;
   }
   s.bitIndex = (s.bitIndex + 1) & 7;
+  RefinementChain::Contexts refineContexts = RefinementChain::contextsFor(s.partialByte, s.back(1), s.back(2), s.back(3));
+  refinement_->prefetch(refineContexts);
 
   int mixed = mixModels();
   refinement_->learn(bit);
-  p = refinement_->refine(mixed, s.partialByte, s.back(1), s.back(2), s.back(3));
+  p = refinement_->refine(mixed, refineContexts);
 }
 
 int BitPredictor::mixModels() {
@@ -55,20 +56,25 @@ int BitPredictor::mixModels() {
   int matchLength = MatchPredictor::instance().predict(mixer);
   int rowLength = RasterImageModel::instance().predict(mixer);
 
-  if (matchLength > kLongMatch) {
-    mixer.selectWeightSet(0, 8);
-  } else if (jpeg != 0) {
-    mixer.selectWeightSet(1, 8);
-    mixer.selectWeightSet(s.partialByte, 256);
-    mixer.selectWeightSet(s.back(1), 256);
-  } else if (rowLength != 0) {
-    if (++imageColumn_ == kImageColumns) imageColumn_ = 0;
-    mixer.selectWeightSet(2, 8);
-    mixer.selectWeightSet(imageColumn_, kImageColumns);
-    mixer.selectWeightSet((s.back(rowLength) + s.back(3)) >> 4, 32);
-    mixer.selectWeightSet(s.partialByte, 256);
-  } else {
-    generalModel_->predict(mixer);
+  switch (choosePath(jpeg, matchLength, rowLength)) {
+    case MixingPath::LongMatch:
+      mixer.selectWeightSet(0, 8);
+      break;
+    case MixingPath::Jpeg:
+      mixer.selectWeightSet(1, 8);
+      mixer.selectWeightSet(s.partialByte, 256);
+      mixer.selectWeightSet(s.back(1), 256);
+      break;
+    case MixingPath::Image:
+      if (++imageColumn_ == kImageColumns) imageColumn_ = 0;
+      mixer.selectWeightSet(2, 8);
+      mixer.selectWeightSet(imageColumn_, kImageColumns);
+      mixer.selectWeightSet((s.back(rowLength) + s.back(3)) >> 4, 32);
+      mixer.selectWeightSet(s.partialByte, 256);
+      break;
+    case MixingPath::General:
+      generalModel_->predict(mixer);
+      break;
   }
   return mixer.mixOutput();
 }

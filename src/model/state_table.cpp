@@ -51,7 +51,7 @@ const uint8_t StateTable[256][4] = {
 
 namespace {
 AlignedArray<uint32_t>* randomWords = nullptr;
-int32_t randomCounter = 0;
+uint32_t randomCounter = 0;  // wraps; 2^32 is a multiple of 64
 }  // namespace
 
 void initLaggedRandom() {

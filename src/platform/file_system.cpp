@@ -72,12 +72,16 @@ FILE* createNewFile(const std::string& name, NewFileAccess access) {
     return nullptr;
   }
   int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), readable ? _O_RDWR : _O_WRONLY);
-  if (descriptor < 0) {
-    CloseHandle(handle);
-    return nullptr;
+  FILE* stream = descriptor < 0 ? nullptr : _fdopen(descriptor, readable ? "w+b" : "wb");
+  if (!stream) {
+    int error = errno;
+    if (descriptor < 0)
+      CloseHandle(handle);
+    else
+      _close(descriptor);
+    DeleteFileA(name.c_str());
+    errno = error;
   }
-  FILE* stream = _fdopen(descriptor, readable ? "w+b" : "wb");
-  if (!stream) _close(descriptor);
   return stream;
 }
 
@@ -93,10 +97,7 @@ FILE* openFileForReading(const std::string& name) {
   return stream;
 }
 
-int64_t fileLength(FILE* stream) {
-  _fseeki64(stream, 0, SEEK_END);
-  return _ftelli64(stream);
-}
+int64_t fileLength(FILE* stream) { return _fseeki64(stream, 0, SEEK_END) == 0 ? _ftelli64(stream) : -1; }
 
 bool createDirectory(const std::string& path) {
   if (CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return true;
@@ -116,7 +117,12 @@ FILE* createNewFile(const std::string& name, NewFileAccess access) {
   int descriptor = open(name.c_str(), (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   if (descriptor < 0) return nullptr;
   FILE* stream = fdopen(descriptor, readable ? "w+b" : "wb");
-  if (!stream) close(descriptor);
+  if (!stream) {
+    int error = errno;
+    close(descriptor);
+    unlink(name.c_str());
+    errno = error;
+  }
   return stream;
 }
 
@@ -131,10 +137,7 @@ FILE* openFileForReading(const std::string& name) {
   return stream;
 }
 
-int64_t fileLength(FILE* stream) {
-  fseeko(stream, 0, SEEK_END);
-  return ftello(stream);
-}
+int64_t fileLength(FILE* stream) { return fseeko(stream, 0, SEEK_END) == 0 ? ftello(stream) : -1; }
 
 bool createDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST; }
 

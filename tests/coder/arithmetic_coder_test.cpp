@@ -33,7 +33,7 @@ std::vector<uint8_t> encode(const std::vector<int>& bits, const std::vector<int>
 
 std::vector<int> decode(const std::vector<uint8_t>& bytes, const std::vector<int>& probabilities, size_t count) {
   FILE* f = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::rewind(f);
   ScriptedPredictor predictor{probabilities};
   predictor.p = probabilities.empty() ? 2048 : probabilities[0];

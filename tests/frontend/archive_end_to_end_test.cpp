@@ -271,13 +271,26 @@ TEST(ArchiveEndToEnd, UnsafeStoredNamesAreNotWritten) {
 
 TEST(ArchiveEndToEnd, NamesThatWouldBreakTheHeaderAreLeftOut) {
   ScratchDirectory dir;
-  std::string longName(600, 'n');
+  // Entry lines of 510 characters read back whole; 511 would not. File name parts stay short.
+  std::string nested = std::string(200, 'd') + "/" + std::string(200, 'e');
+  std::filesystem::create_directories(dir.file(nested));
+  std::string fits = nested + "/" + std::string(508 - dir.path().size() - 1 - nested.size() - 1, 'n');
+  std::string tooLong = fits + "m";
   dir.write("ok", "1");
   dir.write("bad\nname", "2");
-  RunResult r = runKavri(dir.path(), {"a.kv", "bad\nname", "ok"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("name cannot be stored"), std::string::npos);
-  EXPECT_EQ(dir.read("a.kv").substr(0, 17), "kavri -0\r\n1\tok\r\n\x1a");
+  dir.write(fits, "3");
+  dir.write(tooLong, "4");
+  std::string fitsPath = dir.file(fits), tooLongPath = dir.file(tooLong);
+  ASSERT_EQ(std::to_string(1).size() + 1 + fitsPath.size(), 510u);
+  RunResult r = runKavri(dir.path(), {"a.kv", "bad\nname", tooLongPath, fitsPath, "ok"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("bad\nname: name cannot be stored"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(tooLongPath + ": name cannot be stored"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.read("a.kv").substr(0, 10 + 512 + 7), "kavri -0\r\n1\t" + fitsPath + "\r\n1\tok\r\n\x1a");
+  ScratchDirectory out;
+  RunResult x = runKavri(out.path(), {dir.file("a.kv"), "first", "second"});
+  EXPECT_EQ(out.read("first"), "3");
+  EXPECT_EQ(out.read("second"), "1");
 }
 
 TEST(ArchiveEndToEnd, WriteErrorsFailTheRun) {

@@ -23,6 +23,9 @@ TEST(LineReader, LineEndsAndStops) {
   EXPECT_EQ(readAll("a\rb\n\n"), (Lines{"ab", ""}));
   EXPECT_EQ(readAll("x\ny\x1az\n"), (Lines{"x"}));
   EXPECT_EQ(readAll(std::string(600, 'q') + "\n"), (Lines{std::string(511, 'q'), std::string(89, 'q')}));
+  // A line of exactly the buffer's length is one line, with either line end.
+  EXPECT_EQ(readAll(std::string(511, 'q') + "\nz\n"), (Lines{std::string(511, 'q'), "z"}));
+  EXPECT_EQ(readAll(std::string(511, 'q') + "\r\nz\n"), (Lines{std::string(511, 'q'), "z"}));
 }
 
 }  // namespace

@@ -68,6 +68,15 @@ class MatchPredictorTest : public ::testing::Test {
   }
 };
 
+TEST_F(MatchPredictorTest, BooksItsPositionTable) {
+  int64_t before = MemoryLedger::booked();
+  {
+    MatchPredictor model;
+    EXPECT_EQ(MemoryLedger::booked() - before, 4 * MemoryLedger::mem() + 64);
+  }
+  EXPECT_EQ(MemoryLedger::booked(), before);
+}
+
 TEST_F(MatchPredictorTest, AddsTwoInputsOnEveryCall) {
   MatchPredictor model;
   WeightMixer mixer(8, 1, 1, 0);

@@ -31,6 +31,17 @@ class WordContextModelTest : public ::testing::Test {
   WeightMixer mixer_{6 * WordContextModel::SLOT_COUNT, 1, 1, 0};
 };
 
+TEST_F(WordContextModelTest, BooksItsMapAndTheUnusedTable) {
+  int64_t before = MemoryLedger::booked();
+  int64_t mapBytes;
+  {
+    HashedContextMap map(static_cast<uint32_t>(MemoryLedger::mem()) * 32, WordContextModel::SLOT_COUNT);
+    mapBytes = MemoryLedger::booked() - before;
+  }
+  WordContextModel model;
+  EXPECT_EQ(MemoryLedger::booked() - before, mapBytes + 4 * MemoryLedger::mem() + 64);
+}
+
 TEST_F(WordContextModelTest, WordsFoldAcrossCaseAndPunctuation) {
   WordContextModel small, capitals;
   code(small, "the word");

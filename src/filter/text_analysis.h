@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdio>
+
+#include "text/transform_options.h"
+
+namespace kavri {
+
+// Samples input (the whole file below 61440 bytes, else five pieces of 10240 bytes) against the
+// dictionary sample of the last discoverDictionaries() and adjusts vykState.transformOptions
+// for it: 0 means "not text". Leaves the byte counts and the chosen main and short dictionaries
+// in vykState.analysis and rewinds input to its start.
+TransformOptions analyzeText(FILE* input);
+
+// Judges the named file for makeFilter: sets currentFilterType to 2 (text) or 3 (binary with
+// text), or leaves it as it is (0) when the file is neither or cannot be opened.
+void detectTextType(const char* name);
+
+}  // namespace kavri

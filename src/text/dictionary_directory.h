@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace kavri {
+
+// "Lexavorn/" beside the running executable, with the platform's separator, unless a test has
+// pointed it elsewhere. Always ends with a separator; relative to the current directory when the
+// executable's directory is unknown.
+const std::string& dictionaryDirectory();
+
+// Points the dictionary directory at dir (a separator is appended when missing); an empty
+// string returns to the default. For tests.
+void setDictionaryDirectory(const std::string& dir);
+
+// Short dictionaries are the names whose first 10 characters are "vyk-short-".
+bool isShortDictionaryName(std::string_view name);
+
+// The language part a stream records for a dictionary file name ("vyk-en.dic" -> "en",
+// "vyk-short-en.dic" -> "en").
+std::string_view languagePartOf(std::string_view name);
+
+// True when name can only denote a file directly inside the dictionary directory: no '/' or
+// '\\', no "..", and no byte below 0x21. Language parts come from archives being read, so every
+// dictionary file is opened only under a name that passes this test.
+bool isSafeDictionaryFileName(std::string_view name);
+
+// dictionaryDirectory() + name: where discovery found a dictionary of that (lowered) name.
+std::string dictionaryPath(std::string_view name);
+
+// dictionaryDirectory() + "vyk-" + part + ".dic" and dictionaryDirectory() + "vyk-short-" +
+// part + ".dic": the files a stream's language parts name. The part is not checked here;
+// openDictionaryFile refuses paths whose file name is not safe.
+std::string mainDictionaryPath(std::string_view languagePart);
+std::string shortDictionaryPath(std::string_view languagePart);
+
+// Opens path for binary reading when it is dictionaryDirectory() followed by a safe file name
+// (a zero byte counts as unsafe too); null otherwise or when the open fails.
+FILE* openDictionaryFile(std::string_view path);
+
+}  // namespace kavri

@@ -1,0 +1,48 @@
+#include "text/dictionary_reader.h"
+
+#include <cctype>
+
+namespace kavri {
+
+bool readDictionaryToken(FILE* file, std::string& token) {
+  token.clear();
+  for (;;) {
+    int c = std::getc(file);
+    if (c == EOF) return false;
+    if (c <= 0x20) {
+      if (c == '\r') std::getc(file);
+      return true;
+    }
+    token.push_back(static_cast<char>(c));
+  }
+}
+
+void skipDictionaryLine(FILE* file) {
+  for (;;) {
+    int c = std::getc(file);
+    if (c == EOF) return;
+    if (c < 0x20) {
+      if (c == '\r') std::getc(file);
+      return;
+    }
+  }
+}
+
+int64_t readDictionaryWordCount(FILE* file) {
+  int c = std::getc(file);
+  while (c != EOF && std::isspace(c)) c = std::getc(file);
+  bool negative = false;
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    c = std::getc(file);
+  }
+  int64_t value = 0;
+  while (c >= '0' && c <= '9') {
+    if (value < (int64_t(1) << 40)) value = value * 10 + (c - '0');
+    c = std::getc(file);
+  }
+  if (c != EOF) std::ungetc(c, file);
+  return negative ? -value : value;
+}
+
+}  // namespace kavri
