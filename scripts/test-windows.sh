@@ -32,6 +32,20 @@ work=$(mktemp -d /tmp/kavri-windows-test-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
+# Both programs run from copies that have the same dictionary folder beside them, so text is
+# treated alike: the project's dictionaries when there are any, else the test fixtures.
+dictionaries=${KAVRI_DICTIONARIES:-$root/dictionaries}
+[ -d "$dictionaries" ] || dictionaries=$root/tests/text/fixtures/dictionaries
+mkdir -p "$work/bin-windows/Lexavorn" "$work/bin-linux/Lexavorn"
+cp "$windows" "$work/bin-windows/kavri.exe"
+cp "$linux" "$work/bin-linux/kavri"
+if [ -d "$dictionaries" ]; then
+  cp "$dictionaries"/* "$work/bin-windows/Lexavorn/"
+  cp "$dictionaries"/* "$work/bin-linux/Lexavorn/"
+fi
+windows=$work/bin-windows/kavri.exe
+linux=$work/bin-linux/kavri
+
 check() {
   local what=$1
   shift
