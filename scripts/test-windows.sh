@@ -172,6 +172,12 @@ check "only the names before the empty line are stored" \
   [ "$(head -c 48 "$work/win/s.kv" | tr -d '\r' | head -n 3 | cut -f2 | tr '\n' ' ')" = "kavri -0 text.txt data.bin " ]
 (cd "$work/win" && printf 'data.bin\n' | "$wine" "$windows" p.kv >/dev/null 2>&1)
 check "names can come through a pipe" contains "$work/win/p.kv" "data.bin"
+mkdir -p "$work/dir"
+cp "$work/win/text.txt" "$work/win/data.bin" "$work/dir/"
+(cd "$work/dir" && "$wine" cmd /c "dir /b *.txt | $(WINEDEBUG=-all "$wine" winepath -w "$windows") d.kv" >/dev/null 2>&1)
+printf 'kavri -0\r\n%d\ttext.txt\r\n\x1a' "$(stat -c %s "$work/dir/text.txt")" >"$work/expected-header"
+starts_with() { cmp -s -n "$(stat -c %s "$2")" "$1" "$2"; }
+check "the usage line's 'dir/b | kavri archive' works in the Windows shell" starts_with "$work/dir/d.kv" "$work/expected-header"
 
 echo "== failures"
 run windows "$work/win" -x bad.kv text.txt
