@@ -117,6 +117,8 @@ for option in -0 -3; do
   check "windows $option create exits 0" [ "$status" = 0 ]
   check "windows $option create ends with the exit report" exit_report_last
   cp "$work/out" "$work/win.out"
+  check "windows $option stores the executable through the x86 filter" reports "$work/out" prog.exe "\(x86\)"
+  check "windows $option stores the text through the text transform" reports "$work/out" text.txt "\(text\)"
   run linux "$work/lin" "$option" a$option.kv "${files[@]}"
   check "linux $option create exits 0" [ "$status" = 0 ]
   check "archives $option are byte-identical" same_file "$work/win/a$option.kv" "$work/lin/a$option.kv"
