@@ -79,7 +79,7 @@ exit_report_last() { tail -n 2 "$work/out" | head -n 1 | grep -qE '^Time [0-9]+\
 # Console output without the timings, which are the only part that may differ between runs.
 timeless() { sed -E 's/ \([0-9.]+ bpc\) in .*$//; s/^Time [0-9.]+ sec, /Time sec, /' "$1"; }
 same_output() { [ "$(timeless "$1")" = "$(timeless "$2")" ]; }
-no_temporary_files() { ! ls "$1" | grep -q '^kavri-tmp-'; }
+no_temporary_files() { ! ls "$1" | grep -qE '^kavri-(tmp|vyk)-'; }
 stored_payload() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.stdout.buffer.write(d[d.index(b"\x1a") + 1:])' "$1"; }
 
 # The same files for both builds: text, binary full of CR, LF and 0x1A, an x86 executable (the
@@ -141,6 +141,7 @@ for pair in windows:lin linux:win; do
     for f in "${files[@]}"; do
       check "$which $option restores '$f' exactly" same_file "$work/$from/$f" "$out/$f"
     done
+    check "$which $option leaves no temporary file behind" no_temporary_files "$out"
   done
 done
 
