@@ -19,6 +19,7 @@
 #include "model/predictor_state.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"
+#include "platform/file_system.h"
 
 namespace kavri {
 
@@ -71,7 +72,7 @@ int ArchiveRun::run() {
   char option = readArchiveHeaderLine(archive_, archiveName_);
   MemoryLedger::setMem(65536 << (option - '0'));
   HistoryBuffer::create(static_cast<uint32_t>(MemoryLedger::mem()) * 8);
-  long headerPosition = std::ftell(archive_);
+  int64_t headerPosition = streamPosition(archive_);
 
   if (mode_ == CoderMode::Decode) {
     int c;
@@ -83,13 +84,13 @@ int ArchiveRun::run() {
       }
     }
   } else {
-    std::fseek(archive_, 0, SEEK_END);
+    fileLength(archive_);  // to the end, where the payload is appended
   }
   BitPredictor predictor;  // after MEM and the HistoryBuffer, which the models size themselves by
   PayloadCoder coder(mode_, archive_, predictor);
   coder_ = &coder;
-  long coderPosition = std::ftell(archive_);
-  std::fseek(archive_, headerPosition, SEEK_SET);
+  int64_t coderPosition = streamPosition(archive_);
+  seekStream(archive_, headerPosition);
 
   int32_t total = 0;
   while (const char* line = readLine(archive_)) {
@@ -112,27 +113,26 @@ int ArchiveRun::run() {
     std::printf(": ");
     if (size < 0 || total < 0) break;
 
-    headerPosition = std::ftell(archive_);
-    std::fseek(archive_, coderPosition, SEEK_SET);
+    headerPosition = streamPosition(archive_);
+    seekStream(archive_, coderPosition);
     if (mode_ == CoderMode::Encode)
       storeEntry(name, size);
     else
       restoreEntry(name, size, nameGiven);
-    coderPosition = std::ftell(archive_);
-    std::fseek(archive_, headerPosition, SEEK_SET);
+    coderPosition = streamPosition(archive_);
+    seekStream(archive_, headerPosition);
   }
 
-  std::fseek(archive_, coderPosition, SEEK_SET);
+  seekStream(archive_, coderPosition);
   coder.flush();
   if (mode_ == CoderMode::Decode && nameIndex_ < argc_ - 1) std::printf("No more files to extract\n");
   if (mode_ == CoderMode::Encode && std::fflush(archive_) != 0) failWith(archiveName_);
   failOnArchiveError();
-  std::fseek(archive_, 0, SEEK_END);
-  long archiveSize = std::ftell(archive_);
+  long long archiveSize = fileLength(archive_);
   if (mode_ == CoderMode::Encode)
-    std::printf("%ld -> %ld", static_cast<long>(total), archiveSize);
+    std::printf("%ld -> %lld", static_cast<long>(total), archiveSize);
   else
-    std::printf("%ld -> %ld", archiveSize, static_cast<long>(total));
+    std::printf("%lld -> %ld", archiveSize, static_cast<long>(total));
   int64_t elapsed = millisecondClock() - MemoryLedger::startTime();
   if (archiveSize > 0 && total > 0 && elapsed > 0)
     std::printf(" (%1.4f bpc) in %1.2f sec (%1.3f KB/sec)", archiveSize * 8.0 / total, elapsed / 1000.0,
@@ -145,7 +145,7 @@ int ArchiveRun::run() {
 void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
   FILE* file = std::fopen(name.c_str(), "rb");
   if (!file) failWith(name);
-  long start = std::ftell(archive_);
+  int64_t start = streamPosition(archive_);
   std::unique_ptr<Filter> filter = makeFilter(name.c_str(), *coder_);
   bool complete = compressFile(*filter, file, size, *coder_);
   failOnArchiveError();
@@ -154,7 +154,7 @@ void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
     std::fprintf(stderr, "%s: file changed while it was being stored\n", name.c_str());
     std::exit(1);
   }
-  std::printf(" -> %4ld   \n", std::ftell(archive_) - start);
+  std::printf(" -> %4lld   \n", static_cast<long long>(streamPosition(archive_) - start));
   filter.reset();
   std::fclose(file);
 }

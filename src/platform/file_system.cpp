@@ -98,6 +98,8 @@ FILE* openFileForReading(const std::string& name) {
 }
 
 int64_t fileLength(FILE* stream) { return _fseeki64(stream, 0, SEEK_END) == 0 ? _ftelli64(stream) : -1; }
+int64_t streamPosition(FILE* stream) { return _ftelli64(stream); }
+bool seekStream(FILE* stream, int64_t position) { return _fseeki64(stream, position, SEEK_SET) == 0; }
 
 bool createDirectory(const std::string& path) {
   if (CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return true;
@@ -138,6 +140,8 @@ FILE* openFileForReading(const std::string& name) {
 }
 
 int64_t fileLength(FILE* stream) { return fseeko(stream, 0, SEEK_END) == 0 ? ftello(stream) : -1; }
+int64_t streamPosition(FILE* stream) { return ftello(stream); }
+bool seekStream(FILE* stream, int64_t position) { return fseeko(stream, position, SEEK_SET) == 0; }
 
 bool createDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST; }
 

@@ -23,6 +23,11 @@ FILE* openFileForReading(const std::string& name);
 // left there); -1 with errno set when the stream cannot seek.
 int64_t fileLength(FILE* stream);
 
+// Stream position and seek from the start with 64-bit range on every system (a long is 32 bits
+// on Windows). -1 / false with errno set on failure.
+int64_t streamPosition(FILE* stream);
+bool seekStream(FILE* stream, int64_t position);
+
 // Creates one directory; true when it was created or something of that name already exists.
 bool createDirectory(const std::string& path);
 
