@@ -141,12 +141,27 @@ int runDictionaryBuilder(const std::vector<std::string>& args) {
     std::fclose(file);
   }
 
-  // The classes the loader will size for this file (W only matters when the charset leaves
-  // some byte range nearly empty; the candidates bound it).
-  Codewords codewords;
-  const int64_t expectedWords = parsed.rules.maxWords ? int64_t(parsed.rules.maxWords) : int64_t(counts.size());
-  computeCodewordLayout(codewords, MODE3_TRANSFORM_OPTIONS, basePair, expectedWords);
-  const std::vector<std::string> words = selectWords(counts, codewords, parsed.rules);
+  // The classes the loader will size for this file. W, the word count written, only matters
+  // when the charset leaves some byte range nearly empty: then the selection runs again with
+  // the classes of the count it came to, and a list alone never outgrows its capacity.
+  int64_t assumedWords = parsed.rules.maxWords ? int64_t(parsed.rules.maxWords) : int64_t(counts.size());
+  std::vector<std::string> words;
+  for (int pass = 0; pass < 8; ++pass) {
+    Codewords codewords;
+    computeCodewordLayout(codewords, MODE3_TRANSFORM_OPTIONS, basePair, assumedWords);
+    words = selectWords(counts, codewords, parsed.rules);
+    if (int64_t(words.size()) == assumedWords) break;
+    Codewords written;
+    computeCodewordLayout(written, MODE3_TRANSFORM_OPTIONS, basePair, int64_t(words.size()));
+    assumedWords = int64_t(words.size());
+    if (written.layout.capacity == codewords.layout.capacity) break;
+  }
+  for (;;) {
+    Codewords written;
+    computeCodewordLayout(written, MODE3_TRANSFORM_OPTIONS, basePair, int64_t(words.size()));
+    if (int64_t(words.size()) < written.layout.capacity) break;
+    words.resize(written.layout.capacity > 0 ? size_t(written.layout.capacity - 1) : 0);
+  }
 
   if (!writeDictionaryFile(parsed.output, words, parsed.charsets)) {
     std::perror(parsed.output.c_str());

@@ -159,6 +159,23 @@ TEST_F(DictionaryBuilderTest, EveryWrittenWordLoadsBackInOrder) {
   EXPECT_TRUE(vykState.dictionary.pairs[0].isLower(0xE9));
 }
 
+// With nearly every byte above 0x7F a letter, four codeword bytes are left and the classes are
+// sized from the word count: three words fit, and only those are written.
+TEST_F(DictionaryBuilderTest, NoMoreWordsThanTheCodewordsCanReach) {
+  std::string letters;
+  for (int byte = 0x80; byte < 0xFC; ++byte) letters.push_back(char(byte));
+  scratch.write("list.txt", "alpha\nbravo\ncharlie\ndelta\necho\nfoxtrot\n");
+  ASSERT_EQ(build({"--frequency-list", "--charset", "0", letters, letters, scratch.file("vyk-n.dic"),
+                   scratch.file("list.txt")}),
+            0)
+      << errors;
+  const Words expected{"alpha", "bravo", "charlie"};
+  EXPECT_EQ(fileWords(scratch.file("vyk-n.dic")), expected);
+  ASSERT_TRUE(load("vyk-n.dic"));
+  EXPECT_EQ(vykState.dictionary.codewords.layout.capacity, 4);
+  EXPECT_EQ(loadedWords(), expected);
+}
+
 // Discovery must tell the two apart: sample words in both are ambiguous and hit neither.
 TEST_F(DictionaryBuilderTest, MainDictionaryKeepsTheShortOnesSampleOutOfItsOwn) {
   std::string list;
