@@ -1,5 +1,7 @@
 #include "frontend/archive_driver.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "frontend/line_reader.h"
 #include "frontend/output_names.h"
 #include "frontend/progress.h"
+#include "frontend/unfinished_archive.h"
 #include "model/history_buffer.h"
 #include "model/memory_ledger.h"
 #include "model/predictor_state.h"
@@ -139,12 +142,18 @@ int ArchiveRun::run() {
                 total * 0.001 * 1000 / elapsed);
   std::printf("\n");
   if (std::fclose(archive_) != 0) failWith(archiveName_);
+  if (mode_ == CoderMode::Encode) keepArchive();
   return 0;
 }
 
 void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
   FILE* file = std::fopen(name.c_str(), "rb");
   if (!file) failWith(name);
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    errno = EISDIR;  // replaced by a directory since it was listed
+    failWith(name);
+  }
   long start = std::ftell(archive_);
   std::unique_ptr<Filter> filter = makeFilter(name.c_str(), *coder_);
   bool complete = compressFile(*filter, file, size, *coder_);
@@ -153,6 +162,12 @@ void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: file changed while it was being stored\n", name.c_str());
     std::exit(1);
+  }
+  // The archive holds what the header promised; bytes added since the listing are not stored.
+  if (std::getc(file) != EOF) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: file grew while it was being stored, its first %ld bytes are stored\n", name.c_str(),
+                 static_cast<long>(size));
   }
   std::printf(" -> %4ld   \n", std::ftell(archive_) - start);
   filter.reset();

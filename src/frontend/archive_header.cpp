@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frontend/line_reader.h"
+#include "frontend/unfinished_archive.h"
 #include "platform/error_text.h"
 
 namespace kavri {
@@ -71,6 +72,7 @@ void writeArchiveHeader(const char* archiveName, char option, int nameCount, cha
     reportSystemError(archiveName);
     std::exit(1);
   }
+  removeArchiveAtExit(archiveName);
   std::fprintf(archive, "%s -%c\r\n", "kavri", option);
 
   int32_t total = 0;
@@ -90,6 +92,7 @@ void writeArchiveHeader(const char* archiveName, char option, int nameCount, cha
     std::fprintf(stderr, "File sizes must total less than 2 gigabytes\n");
     std::fprintf(archive, "-1\tError: over 2 GB\r\n");
     std::fclose(archive);
+    keepArchive();  // without 0x1A it reads back as incomplete, and says why it was refused
     std::exit(1);
   }
   std::putc(0x1A, archive);
