@@ -3,6 +3,7 @@
 // message. The basic unsafe names, a payload cut after a few bytes and a noise payload are covered
 // by the end-to-end tests; these go further.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -153,6 +154,32 @@ TEST(HostileArchive, RandomPayloadsUnderCraftedNamesWriteOnlyInside) {
     fs::remove(root.file("work/h.kv"));
     EXPECT_EQ(snapshot(root.path()), before) << seed;
   }
+}
+
+TEST(HostileArchive, StoredNamesOfWhatIsNoRegularFileAreNeitherReadNorWritten) {
+  // Opening a pipe waits for a writer and opening a device can have effects of its own, so a stored
+  // name that leads to one is skipped rather than compared. A helper opens the pipe's other end, so
+  // that a run that does open it goes on (and fails the test) instead of waiting for ever.
+  ScratchDirectory dir;
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  fs::create_directory(dir.file("folder"));
+  ASSERT_EQ(symlink("/dev/zero", dir.file("zero").c_str()), 0);
+  const std::string names[] = {"pipe", "folder", "zero", "/dev/null"};
+  std::string header = "kavri -0\r\n";
+  for (const std::string& name : names) header += "7\t" + name + "\r\n";
+  dir.write("h.kv", header + payloadOf({{"a", "1234567"}, {"b", "1234567"}, {"c", "1234567"}, {"d", "1234567"}}));
+  std::string release = "(cd '" + dir.path() + "' && timeout 10 sh -c 'exec 3>pipe' &);";
+  RunResult r = runKavri(dir.path(), {"h.kv"}, "", release);
+  EXPECT_EQ(r.status, 0);
+  for (const std::string& name : names) {
+    EXPECT_NE(r.err.find(name + ": not a regular file\n"), std::string::npos) << name << "\n" << r.err;
+    EXPECT_NE(r.out.find("\t" + name + ": skipped    \n"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(r.out.find("differ"), std::string::npos) << r.out;
+
+  // A name given on the command line is the user's choice and is compared as before.
+  RunResult given = runKavri(dir.path(), {"h.kv", "folder"}, "", release);
+  EXPECT_NE(given.out.find("7\tpipe -> folder: differ at 0: file=-1"), std::string::npos) << given.out;
 }
 
 }  // namespace
