@@ -54,7 +54,9 @@ class ArchiveRun {
   void storeEntry(const std::string& name, int32_t size);
   void restoreEntry(const std::string& name, int32_t size, bool nameGiven);
   void compareEntry(FILE* existing, Filter& filter, int32_t size);
-  void extractEntry(const std::string& name, Filter& filter, int32_t size, bool nameGiven);
+  // Writes the restored bytes to a new file, or with a refusal (said on standard error) only
+  // decodes them, as when the file cannot be created.
+  void extractEntry(const std::string& name, Filter& filter, int32_t size, const char* refusal);
   void failOnArchiveError();
 
   FILE* archive_;
@@ -175,16 +177,26 @@ void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
 }
 
 void ArchiveRun::restoreEntry(const std::string& name, int32_t size, bool nameGiven) {
-  FILE* existing = std::fopen(name.c_str(), "rb");
+  // A stored name that leads to anything but a regular file (a pipe, a device, a directory) is not
+  // even opened: an open can wait for ever or have effects of its own. A name typed by the user is theirs.
+  struct stat info;
+  bool special = !nameGiven && stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+  FILE* existing = special ? nullptr : std::fopen(name.c_str(), "rb");
   currentFilterType = FILTER_COPY;
   currentFilterType = coder_->decodeByte();
   std::unique_ptr<Filter> filter = makeFilter(nullptr, *coder_);
   if (existing) {
     compareEntry(existing, *filter, size);
     std::fclose(existing);
-  } else {
-    extractEntry(name, *filter, size, nameGiven);
+    return;
   }
+  // A stored name is trusted only inside the current directory.
+  const char* refusal = nullptr;
+  if (special)
+    refusal = "not a regular file";
+  else if (!nameGiven && (isUnsafeStoredName(name) || passesThroughSymbolicLink(name)))
+    refusal = "unsafe name";
+  extractEntry(name, *filter, size, refusal);
 }
 
 void ArchiveRun::compareEntry(FILE* existing, Filter& filter, int32_t size) {
@@ -202,13 +214,11 @@ void ArchiveRun::compareEntry(FILE* existing, Filter& filter, int32_t size) {
   std::printf(std::getc(existing) != EOF ? "file is longer\n" : "identical  \n");
 }
 
-void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t size, bool nameGiven) {
+void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t size, const char* refusal) {
   FILE* output = nullptr;
-  // A stored name is trusted only inside the current directory; a name typed by the user is theirs.
-  bool unsafe = !nameGiven && (isUnsafeStoredName(name) || passesThroughSymbolicLink(name));
-  if (unsafe) {
+  if (refusal) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: unsafe name\n", name.c_str());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), refusal);
   } else {
     createParentDirectories(name);
     output = createOutputFile(name);
