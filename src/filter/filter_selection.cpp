@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "filter/dictionary_filter.h"
+#include "filter/text_analysis.h"
 #include "filter/x86_filter.h"
 #include "frontend/progress.h"
 #include "model/predictor_state.h"
@@ -70,11 +72,13 @@ std::unique_ptr<Filter> makeFilter(const char* name, PayloadCoder& coder) {
     if (hasExtension(name, executable)) {
       currentFilterType = FILTER_X86;
     } else if (!hasExtension(name, database)) {
-      // Text analysis comes with the text transform.
+      detectTextType(name);
     }
   }
   switch (currentFilterType) {
     case FILTER_X86: return std::make_unique<X86Filter>(coder);
+    case FILTER_TEXT:
+    case FILTER_BINARY_TEXT: return std::make_unique<DictionaryFilter>(coder);
     default: return std::make_unique<CopyFilter>(coder);
   }
 }

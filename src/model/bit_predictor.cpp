@@ -11,7 +11,6 @@
 namespace kavri {
 
 namespace {
-constexpr int kLongMatch = 400;  // a match must be longer than this to take the path of its own
 constexpr int kImageColumns = 24;
 }  // namespace
 
@@ -57,20 +56,25 @@ int BitPredictor::mixModels() {
   int matchLength = MatchPredictor::instance().predict(mixer);
   int rowLength = RasterImageModel::instance().predict(mixer);
 
-  if (matchLength > kLongMatch) {
-    mixer.selectWeightSet(0, 8);
-  } else if (jpeg != 0) {
-    mixer.selectWeightSet(1, 8);
-    mixer.selectWeightSet(s.partialByte, 256);
-    mixer.selectWeightSet(s.back(1), 256);
-  } else if (rowLength != 0) {
-    if (++imageColumn_ == kImageColumns) imageColumn_ = 0;
-    mixer.selectWeightSet(2, 8);
-    mixer.selectWeightSet(imageColumn_, kImageColumns);
-    mixer.selectWeightSet((s.back(rowLength) + s.back(3)) >> 4, 32);
-    mixer.selectWeightSet(s.partialByte, 256);
-  } else {
-    generalModel_->predict(mixer);
+  switch (choosePath(jpeg, matchLength, rowLength)) {
+    case MixingPath::LongMatch:
+      mixer.selectWeightSet(0, 8);
+      break;
+    case MixingPath::Jpeg:
+      mixer.selectWeightSet(1, 8);
+      mixer.selectWeightSet(s.partialByte, 256);
+      mixer.selectWeightSet(s.back(1), 256);
+      break;
+    case MixingPath::Image:
+      if (++imageColumn_ == kImageColumns) imageColumn_ = 0;
+      mixer.selectWeightSet(2, 8);
+      mixer.selectWeightSet(imageColumn_, kImageColumns);
+      mixer.selectWeightSet((s.back(rowLength) + s.back(3)) >> 4, 32);
+      mixer.selectWeightSet(s.partialByte, 256);
+      break;
+    case MixingPath::General:
+      generalModel_->predict(mixer);
+      break;
   }
   return mixer.mixOutput();
 }

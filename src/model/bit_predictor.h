@@ -28,6 +28,17 @@ class BitPredictor {
   int p = 2048;
   void update(int bit);
 
+  enum class MixingPath { LongMatch, Jpeg, Image, General };
+  static constexpr int kLongMatch = 400;
+  // The first path that applies: a match longer than 400 bytes, then JPEG data, then image
+  // data (a non-zero row length), else the general model.
+  static MixingPath choosePath(int jpeg, int matchLength, int rowLength) {
+    if (matchLength > kLongMatch) return MixingPath::LongMatch;
+    if (jpeg != 0) return MixingPath::Jpeg;
+    if (rowLength != 0) return MixingPath::Image;
+    return MixingPath::General;
+  }
+
  private:
   void createModels();
   // The mixed 12-bit probability of the next bit, before refinement.

@@ -47,6 +47,8 @@ void GeneralContextModel::predict(WeightMixer& mixer) {
   mixer.addInput(runInput(runTable2_.current(), s.bitIndex, s.partialByte));
   mixer.addInput(runInput(runTable3_.current(), s.bitIndex, s.partialByte));
 
+  if (s.bitIndex == 7) prefetchNextByte();
+
   if (textModelsEnabled_) {
     WordContextModel::instance().predict(mixer);
     SkipContextModel::instance().predict(mixer);
@@ -61,6 +63,22 @@ void GeneralContextModel::predict(WeightMixer& mixer) {
   mixer.selectWeightSet(s.partialByte, 256);
   mixer.selectWeightSet(nonEmpty + 8 * (c1 >> 5) + (c1 == c2 ? 64 : 0), 128);
   mixer.selectWeightSet(c2, 256);
+}
+
+void GeneralContextModel::prefetchNextByte() const {
+  // The byte being coded is known but for its last bit; ask for the buckets of both outcomes.
+  uint32_t highBits = static_cast<uint32_t>(predictorState.partialByte - 128) << 1;
+  for (uint32_t lastBit = 0; lastBit < 2; ++lastBit) {
+    uint32_t entering = (highBits | lastBit) + 1;
+    uint32_t next[15];
+    for (int i = 1; i <= 14; ++i) next[i] = orderHash_[i - 1] * 257u + entering;
+    for (int i = 1; i <= 6; ++i) orderMap_.prefetchNextByte(i, next[i]);
+    orderMap_.prefetchNextByte(7, next[8]);
+    orderMap_.prefetchNextByte(8, next[14]);
+    runTable1_.prefetch(next[7]);
+    runTable2_.prefetch(next[10]);
+    runTable3_.prefetch(next[12]);
+  }
 }
 
 uint32_t GeneralContextModel::x86Context(int i) {

@@ -37,6 +37,8 @@ class GeneralContextModel {
 
  private:
   void mixX86Contexts(WeightMixer& mixer);
+  // At the last bit of a byte: prefetches what the coming byte start will look up.
+  void prefetchNextByte() const;
 
   uint32_t orderHash_[15] = {};
   bool textModelsEnabled_;

@@ -4,6 +4,7 @@
 
 #include "model/adaptive_maps.h"
 #include "model/aligned_array.h"
+#include "model/hashing.h"
 #include "model/run_record.h"
 
 namespace kavri {
@@ -26,6 +27,7 @@ class WeightMixer;
 // Each mixInto adds exactly 6 * K mixer inputs (per slot: the run input, then five from the
 // slot's bit history). Bucket lookups happen in the mixInto calls of bits 0, 2 and 5 after a
 // setContext (phases 0,1,0,1,2,0,1,2), and again on every third call if no new setContext comes.
+// A new map, before its first setContext, looks up at its first two calls and then every third.
 // The map sees only the bits of the calls made to it: when its owner skips it, its own byte
 // state, phase and bit counter go on from where they stopped (that is part of the format).
 class HashedContextMap {
@@ -37,6 +39,12 @@ class HashedContextMap {
   // Sets the context hash of slot i for the coming byte and restarts the phase sequence.
   // Prefetches the bucket the next lookup of this slot will read.
   void setContext(int i, uint32_t hash);
+
+  // Asks the processor early for the bucket that setContext(i, hash) at the coming byte start
+  // would have the lookup read, when the next mixInto completes the map's byte. Changes nothing.
+  void prefetchNextByte(int i, uint32_t hash) const {
+    if (ownPartialByte_ >= 128) prefetchBucket(slotHash(hash, static_cast<uint32_t>(i)), 1);
+  }
 
   // bit is the bit coded last. Updates every slot's history with it, finds the histories for the
   // next bit, adds 6 * K inputs to mixer and returns how many slots have a non-zero state for the

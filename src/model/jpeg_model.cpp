@@ -2,12 +2,22 @@
 
 namespace kavri {
 
+JpegModel::JpegModel() = default;
+JpegModel::~JpegModel() = default;
+
 JpegModel& JpegModel::instance() {
   static JpegModel model;
   return model;
 }
 
-// Not built yet: adds nothing.
-int JpegModel::predict(WeightMixer&) { return 0; }
+int JpegModel::predict(WeightMixer& mixer) {
+  if (!parser_.update()) return parser_.reportedJpeg();
+  if (!coefficientModel_) coefficientModel_ = std::make_unique<JpegCoefficientModel>();
+  if (!coefficientModel_->predict(parser_, mixer)) {
+    parser_.abandon();
+    return parser_.reportedJpeg();
+  }
+  return 1;
+}
 
 }  // namespace kavri

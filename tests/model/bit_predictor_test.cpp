@@ -64,6 +64,20 @@ TEST_F(BitPredictorTest, FirstBitsMoveTheByteState) {
   EXPECT_EQ(predictorState.lastFourBytes, uint32_t(byte));
 }
 
+TEST_F(BitPredictorTest, MixingPathIsTheFirstThatApplies) {
+  using Path = BitPredictor::MixingPath;
+  struct Case {
+    int jpeg, matchLength, rowLength;
+    Path expected;
+  } cases[] = {
+      {0, 0, 0, Path::General},  {0, 400, 0, Path::General}, {0, 401, 0, Path::LongMatch},
+      {1, 401, 9, Path::LongMatch}, {1, 400, 9, Path::Jpeg}, {0, 400, 9, Path::Image},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(BitPredictor::choosePath(c.jpeg, c.matchLength, c.rowLength), c.expected)
+        << c.jpeg << " " << c.matchLength << " " << c.rowLength;
+}
+
 TEST_F(BitPredictorTest, NewRefinementChainIsNearlyTheIdentity) {
   RefinementChain chain;
   const int cases[][2] = {{2047, 2047}, {0, 0}, {4095, 4094}};
