@@ -23,6 +23,7 @@
 #include "frontend/archive_driver.h"
 #include "frontend/line_reader.h"
 #include "fuzz_support.h"
+#include "text/dictionary_directory.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ Sandbox& sandbox() {
     fs::create_directory(box->outside);
     if (chdir(box->work.c_str()) != 0) std::abort();
     kavri::fuzzing::startModels(archiveOption);
+    // Text streams name their word lists; the test fixtures stand in for those beside the program.
+    kavri::setDictionaryDirectory(KAVRI_SOURCE_DIR "/tests/text/fixtures/dictionaries");
     return box;
   }();
   return *s;

@@ -2,8 +2,10 @@
 """Writes the seed corpora under fuzz/corpus/ from small synthetic files.
 
 Usage: fuzz/make_seeds.py KAVRI_BINARY [JPEG files...]
-The archive seeds are made by the given kavri binary (option 0, as the archive target reads them), so
-rerun this after a format change. JPEG files given are added as they are.
+The archive seeds are made by the given kavri binary (option 0, as the archive target reads them),
+run beside the test dictionaries so that text is stored transformed; rerun this after a format
+change. JPEG files given are added as they are. The text_decode seeds named stream_* are streams of
+the text transform's encoder and are kept as they are; this writes the round-trip ones.
 """
 import os
 import random
@@ -16,6 +18,8 @@ import tempfile
 here = os.path.dirname(os.path.abspath(__file__))
 corpus = os.path.join(here, "corpus")
 x86_sample = os.path.join(here, "..", "tests", "filter", "fixtures", "x86_sample.bin")
+dictionaries = os.path.join(here, "..", "tests", "text", "fixtures", "dictionaries")
+harbour = os.path.join(here, "..", "tests", "text", "fixtures", "harbour.txt")
 
 
 def text():
@@ -60,10 +64,14 @@ def write(target, name, data):
 
 
 def main():
-    kavri = os.path.abspath(sys.argv[1])
+    program = tempfile.mkdtemp()
+    kavri = os.path.join(program, "kavri")
+    shutil.copy(sys.argv[1], kavri)
+    shutil.copytree(dictionaries, os.path.join(program, "Lexavorn"))
     jpegs = {os.path.basename(p): open(p, "rb").read() for p in sys.argv[2:]}
     x86 = open(x86_sample, "rb").read()
-    files = {"notes.txt": text(), "prog.exe": x86, "picture.bmp": bmp(), "scan.tif": tiff(),
+    files = {"notes.txt": text(), "harbour.txt": open(harbour, "rb").read()[:1200],
+             "mixed.bin": text()[:300] + random.Random(3).randbytes(200) + text()[300:600], "prog.exe": x86, "picture.bmp": bmp(), "scan.tif": tiff(),
              "table.dat": records(), "fax.raw": bilevel(), "noise.bin": random.Random(2).randbytes(600), **jpegs}
     for target in ("predictor", "x86_decode", "archive_read"):
         shutil.rmtree(os.path.join(corpus, target), ignore_errors=True)
@@ -92,6 +100,7 @@ def main():
             return data[data.index(b"\n") + 1 :]
 
         write("archive_read", "several", archive("several", ["notes.txt", "noise.bin", "prog.exe"]))
+        write("archive_read", "text", archive("text", ["harbour.txt", "mixed.bin"]))
         write("archive_read", "images", archive("images", ["picture.bmp", "scan.tif", "fax.raw"] + list(jpegs)))
         one = archive("one", ["notes.txt"])
         payload = one[one.index(b"\x1a") :]
@@ -101,6 +110,11 @@ def main():
             line = f"{size}" if name is None else f"{size}\t{name}"
             write("archive_read", seed, line.encode() + b"\r\n" + payload)
         write("archive_read", "sizes", b"99999999999\tx\r\n-5\ty\r\n\x1a" + payload[1:])
+
+    # text_decode: first byte 1, then a file for the whole transform.
+    for name in ("notes.txt", "harbour.txt", "mixed.bin"):
+        write("text_decode", "roundtrip_" + name, b"\x01" + files[name])
+    shutil.rmtree(program)
 
 
 main()
