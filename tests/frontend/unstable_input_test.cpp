@@ -1,6 +1,6 @@
 // Creating an archive while its inputs change, cannot be read, or the disk fills up: a run that
 // cannot store what its header promises says so, ends with status 1 and leaves no archive that a
-// later run would read as complete.
+// later run would read as complete. Extracting onto a full disk leaves no partial file either.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,6 +130,26 @@ TEST(UnstableInput, FullDiskWhileListingOrFilteringFailsTheRun) {
     EXPECT_NE(r.err.find("a.kv: File too large\n"), std::string::npos) << r.err;
     expectFailedWithoutArchive(r, dir);
   }
+}
+
+TEST(UnstableInput, FullDiskWhileExtractingLeavesNoPartialFiles) {
+  // A text file is extracted through the text decoder's staging file, which is written before
+  // the output and fills the disk first.
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "the keeper of the light " + std::to_string(i % 7) + "\n";
+  ScratchDirectory dir;
+  dir.write("notes.txt", text);
+  RunResult create = runKavri(dir.path(), {"a.kv", "notes.txt"});
+  ASSERT_EQ(create.status, 0);
+  ASSERT_NE(create.out.find("(text)"), std::string::npos) << create.out;
+  ScratchDirectory out;
+  RunResult r = runKavri(out.path(), {dir.file("a.kv")}, "", "trap '' XFSZ; ulimit -f 8;");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("kavri-vyk-[A-Za-z0-9]{6}: File too large\n"))) << r.err;
+  EXPECT_NE(r.err.find("notes.txt: not completed, removed\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("extracted"), std::string::npos);
+  EXPECT_FALSE(std::regex_search(r.out, totalsLine)) << r.out;
+  EXPECT_TRUE(fs::is_empty(out.path())) << r.err;
 }
 
 }  // namespace
