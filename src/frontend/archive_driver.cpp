@@ -16,12 +16,12 @@
 #include "frontend/line_reader.h"
 #include "frontend/output_names.h"
 #include "frontend/progress.h"
-#include "frontend/unfinished_archive.h"
 #include "model/history_buffer.h"
 #include "model/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"
+#include "platform/exit_removal.h"
 
 namespace kavri {
 
@@ -144,7 +144,7 @@ int ArchiveRun::run() {
                 total * 0.001 * 1000 / elapsed);
   std::printf("\n");
   if (std::fclose(archive_) != 0) failWith(archiveName_);
-  if (mode_ == CoderMode::Encode) keepArchive();
+  if (mode_ == CoderMode::Encode) keepAtExit(archiveName_);
   return 0;
 }
 
@@ -222,7 +222,10 @@ void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t s
   } else {
     createParentDirectories(name);
     output = createOutputFile(name);
-    if (!output) reportSystemError(name);
+    if (!output)
+      reportSystemError(name);
+    else
+      removeAtExit(name, true);  // a failure on the way, here or in the filter, leaves no partial file
   }
   for (int32_t p = 0; p < size; ++p) {
     showProgress(p);
@@ -235,12 +238,8 @@ void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t s
   }
   bool failed = std::ferror(output) != 0;
   if (std::fclose(output) != 0) failed = true;
-  if (failed) {
-    int error = errno;
-    std::remove(name.c_str());  // our own partial output, created above
-    errno = error;
-    failWith(name);
-  }
+  if (failed) failWith(name);
+  keepAtExit(name);
   std::printf("extracted  \n");
 }
 

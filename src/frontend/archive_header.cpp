@@ -8,8 +8,8 @@
 #include <string>
 
 #include "frontend/line_reader.h"
-#include "frontend/unfinished_archive.h"
 #include "platform/error_text.h"
+#include "platform/exit_removal.h"
 
 namespace kavri {
 
@@ -72,7 +72,8 @@ void writeArchiveHeader(const char* archiveName, char option, int nameCount, cha
     reportSystemError(archiveName);
     std::exit(1);
   }
-  removeArchiveAtExit(archiveName);
+  // Until the run completes: a payload cut short by a failure would later read back as stored files.
+  removeAtExit(archiveName, true);
   std::fprintf(archive, "%s -%c\r\n", "kavri", option);
 
   int32_t total = 0;
@@ -92,7 +93,7 @@ void writeArchiveHeader(const char* archiveName, char option, int nameCount, cha
     std::fprintf(stderr, "File sizes must total less than 2 gigabytes\n");
     std::fprintf(archive, "-1\tError: over 2 GB\r\n");
     std::fclose(archive);
-    keepArchive();  // without 0x1A it reads back as incomplete, and says why it was refused
+    keepAtExit(archiveName);  // without 0x1A it reads back as incomplete, and says why it was refused
     std::exit(1);
   }
   std::putc(0x1A, archive);

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "platform/exit_removal.h"
+
 namespace kavri {
 
 TemporaryFile::TemporaryFile(const char* prefix) {
@@ -19,14 +21,19 @@ TemporaryFile::TemporaryFile(const char* prefix) {
     close(descriptor);
     unlink(path_.c_str());
     path_.clear();
+    return;
   }
+  removeAtExit(path_, false);  // a run that fails while it is open exits past the destructor
 }
 
 bool TemporaryFile::remove() {
   bool ok = true;
   if (stream_) ok = std::fclose(stream_) == 0;
   stream_ = nullptr;
-  if (!path_.empty()) unlink(path_.c_str());
+  if (!path_.empty()) {
+    unlink(path_.c_str());
+    keepAtExit(path_);
+  }
   path_.clear();
   return ok;
 }

@@ -1,0 +1,56 @@
+#include "platform/exit_removal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/error_text.h"
+
+namespace kavri {
+
+namespace {
+
+struct PendingRemoval {
+  std::string path;
+  bool announce;
+};
+
+// Never destroyed, so it is still there when the exit handler runs.
+std::vector<PendingRemoval>& pending() {
+  static auto* files = new std::vector<PendingRemoval>;
+  return *files;
+}
+
+void removePending() {
+  std::vector<PendingRemoval>& files = pending();
+  std::fflush(stdout);
+  for (auto it = files.rbegin(); it != files.rend(); ++it) {
+    if (std::remove(it->path.c_str()) == 0) {
+      if (it->announce) std::fprintf(stderr, "%s: not completed, removed\n", it->path.c_str());
+    } else if (it->announce) {
+      reportSystemError(it->path);
+    }
+  }
+  files.clear();
+}
+
+}  // namespace
+
+void removeAtExit(const std::string& path, bool announce) {
+  static bool registered = false;
+  if (!registered) {
+    pending();
+    std::atexit(removePending);
+    registered = true;
+  }
+  pending().push_back({path, announce});
+}
+
+void keepAtExit(const std::string& path) {
+  std::vector<PendingRemoval>& files = pending();
+  auto it = std::find_if(files.rbegin(), files.rend(), [&](const PendingRemoval& f) { return f.path == path; });
+  if (it != files.rend()) files.erase(std::next(it).base());
+}
+
+}  // namespace kavri

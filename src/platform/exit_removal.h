@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+namespace kavri {
+
+// Files a run is writing that must not outlive it half-written: a run that fails ends through
+// std::exit from wherever it is, past the code that would have cleaned up. A path added here is
+// deleted at exit unless it was kept first; with announce the deletion is said on standard error
+// as "<path>: not completed, removed". Runs before the exit report. Paths are taken as they are,
+// so the current directory must not change in between.
+void removeAtExit(const std::string& path, bool announce);
+
+// Drops path again: the file is complete, or its owner removes it itself.
+void keepAtExit(const std::string& path);
+
+}  // namespace kavri
