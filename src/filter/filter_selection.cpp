@@ -11,6 +11,7 @@
 #include "frontend/progress.h"
 #include "model/predictor_state.h"
 #include "platform/error_text.h"
+#include "platform/file_system.h"
 #include "platform/temporary_file.h"
 
 namespace kavri {
@@ -99,7 +100,7 @@ bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder) {
     staging.remove();
     std::exit(1);
   }
-  long long size = std::ftell(staging.stream());
+  long long size = streamPosition(staging.stream());
   std::rewind(staging.stream());
   std::rewind(input);
 

@@ -1,7 +1,5 @@
 #include "frontend/archive_driver.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/error_text.h"
 #include "platform/exit_removal.h"
+#include "platform/file_system.h"
 
 namespace kavri {
 
@@ -76,7 +75,7 @@ int ArchiveRun::run() {
   char option = readArchiveHeaderLine(archive_, archiveName_);
   MemoryLedger::setMem(65536 << (option - '0'));
   HistoryBuffer::create(static_cast<uint32_t>(MemoryLedger::mem()) * 8);
-  long headerPosition = std::ftell(archive_);
+  int64_t headerPosition = streamPosition(archive_);
 
   if (mode_ == CoderMode::Decode) {
     int c;
@@ -88,13 +87,13 @@ int ArchiveRun::run() {
       }
     }
   } else {
-    std::fseek(archive_, 0, SEEK_END);
+    fileLength(archive_);  // to the end, where the payload is appended
   }
   BitPredictor predictor;  // after MEM and the HistoryBuffer, which the models size themselves by
   PayloadCoder coder(mode_, archive_, predictor);
   coder_ = &coder;
-  long coderPosition = std::ftell(archive_);
-  std::fseek(archive_, headerPosition, SEEK_SET);
+  int64_t coderPosition = streamPosition(archive_);
+  seekStream(archive_, headerPosition);
 
   int32_t total = 0;
   while (const char* line = readLine(archive_)) {
@@ -117,46 +116,41 @@ int ArchiveRun::run() {
     std::printf(": ");
     if (size < 0 || total < 0) break;
 
-    headerPosition = std::ftell(archive_);
-    std::fseek(archive_, coderPosition, SEEK_SET);
+    headerPosition = streamPosition(archive_);
+    seekStream(archive_, coderPosition);
     if (mode_ == CoderMode::Encode)
       storeEntry(name, size);
     else
       restoreEntry(name, size, nameGiven);
-    coderPosition = std::ftell(archive_);
-    std::fseek(archive_, headerPosition, SEEK_SET);
+    coderPosition = streamPosition(archive_);
+    seekStream(archive_, headerPosition);
   }
 
-  std::fseek(archive_, coderPosition, SEEK_SET);
+  seekStream(archive_, coderPosition);
   coder.flush();
   if (mode_ == CoderMode::Decode && nameIndex_ < argc_ - 1) std::printf("No more files to extract\n");
   if (mode_ == CoderMode::Encode && std::fflush(archive_) != 0) failWith(archiveName_);
   failOnArchiveError();
-  std::fseek(archive_, 0, SEEK_END);
-  long archiveSize = std::ftell(archive_);
+  long long archiveSize = fileLength(archive_);
   if (mode_ == CoderMode::Encode)
-    std::printf("%ld -> %ld", static_cast<long>(total), archiveSize);
+    std::printf("%ld -> %lld", static_cast<long>(total), archiveSize);
   else
-    std::printf("%ld -> %ld", archiveSize, static_cast<long>(total));
+    std::printf("%lld -> %ld", archiveSize, static_cast<long>(total));
   int64_t elapsed = millisecondClock() - MemoryLedger::startTime();
   if (archiveSize > 0 && total > 0 && elapsed > 0)
     std::printf(" (%1.4f bpc) in %1.2f sec (%1.3f KB/sec)", archiveSize * 8.0 / total, elapsed / 1000.0,
                 total * 0.001 * 1000 / elapsed);
   std::printf("\n");
+  if (mode_ == CoderMode::Encode) removeAtExit(archiveName_, true);  // hand the stream back before closing it
   if (std::fclose(archive_) != 0) failWith(archiveName_);
   if (mode_ == CoderMode::Encode) keepAtExit(archiveName_);
   return 0;
 }
 
 void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
-  FILE* file = std::fopen(name.c_str(), "rb");
+  FILE* file = openFileForReading(name);  // refuses a directory, which it may have become since it was listed
   if (!file) failWith(name);
-  struct stat info;
-  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-    errno = EISDIR;  // replaced by a directory since it was listed
-    failWith(name);
-  }
-  long start = std::ftell(archive_);
+  int64_t start = streamPosition(archive_);
   std::unique_ptr<Filter> filter = makeFilter(name.c_str(), *coder_);
   bool complete = compressFile(*filter, file, size, *coder_);
   failOnArchiveError();
@@ -171,7 +165,7 @@ void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
     std::fprintf(stderr, "%s: file grew while it was being stored, its first %ld bytes are stored\n", name.c_str(),
                  static_cast<long>(size));
   }
-  std::printf(" -> %4ld   \n", std::ftell(archive_) - start);
+  std::printf(" -> %4lld   \n", static_cast<long long>(streamPosition(archive_) - start));
   filter.reset();
   std::fclose(file);
 }
@@ -179,8 +173,7 @@ void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
 void ArchiveRun::restoreEntry(const std::string& name, int32_t size, bool nameGiven) {
   // A stored name that leads to anything but a regular file (a pipe, a device, a directory) is not
   // even opened: an open can wait for ever or have effects of its own. A name typed by the user is theirs.
-  struct stat info;
-  bool special = !nameGiven && stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+  bool special = !nameGiven && isSpecialFile(name);
   FILE* existing = special ? nullptr : std::fopen(name.c_str(), "rb");
   currentFilterType = FILTER_COPY;
   currentFilterType = coder_->decodeByte();
@@ -225,7 +218,7 @@ void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t s
     if (!output)
       reportSystemError(name);
     else
-      removeAtExit(name, true);  // a failure on the way, here or in the filter, leaves no partial file
+      removeAtExit(name, true, output);  // a failure on the way, here or in the filter, leaves no partial file
   }
   for (int32_t p = 0; p < size; ++p) {
     showProgress(p);
@@ -237,6 +230,7 @@ void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t s
     return;
   }
   bool failed = std::ferror(output) != 0;
+  removeAtExit(name, true);  // hand the stream back before closing it
   if (std::fclose(output) != 0) failed = true;
   if (failed) failWith(name);
   keepAtExit(name);
@@ -272,6 +266,7 @@ int runArchiver(int argc, char** argv) {
     writeArchiveHeader(archiveName, option, argc - archiveIndex - 1, argv + archiveIndex + 1);
     archive = std::fopen(archiveName, "r+b");
     if (!archive) failWith(archiveName);
+    removeAtExit(archiveName, true, archive);
   }
   ArchiveRun run(archive, archiveName, mode, argc, argv, archiveIndex);
   return run.run();

@@ -27,7 +27,7 @@ TransformPlan planTransform(FILE* input);
 // total length, header, body, line-end side stream and its length. It discovers the
 // dictionaries and analyses the input itself, so the options may differ from detection's only if
 // the dictionary files changed in between. A dictionary that fails to load leaves a six-byte
-// stream whose length field is 0, which the round-trip check rejects.
+// stream whose length field is 0, which the round-trip check rejects. One object per file.
 class TextEncoder {
  public:
   TextEncoder();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -204,8 +205,12 @@ TEST_F(DictionaryFilterTest, ExtractionRestoresWhatTheCheckRestored) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-  std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(workDir);
+  struct WorkingDirectory {
+    std::filesystem::path previous = std::filesystem::current_path();
+    explicit WorkingDirectory(const std::string& dir) { std::filesystem::current_path(dir); }
+    ~WorkingDirectory() { std::filesystem::current_path(previous); }
+  };
+  std::optional<WorkingDirectory> inWorkDir(std::in_place, workDir);
   FILE* archive = std::fopen(payload.c_str(), "rb");
   BitPredictor predictor;
   PayloadCoder coder(CoderMode::Decode, archive, predictor);
@@ -224,7 +229,7 @@ TEST_F(DictionaryFilterTest, ExtractionRestoresWhatTheCheckRestored) {
     EXPECT_EQ(consumed, static_cast<int>(streams[f].stream.size())) << "file " << f;
   }
   std::fclose(archive);
-  std::filesystem::current_path(previous);
+  inWorkDir.reset();
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(workDir), {}), 1);
   EXPECT_EQ(testing_support::readFile(workDir + "/vyk_tmpfile"), "the user's file");
 }

@@ -62,5 +62,31 @@ TEST(FilterSelection, StagingFileLeavesUserFilesAlone) {
   EXPECT_EQ(files, 3u);  // tmpfile, p.exe, a.kv: no staging file left behind
 }
 
+TEST(FilterSelection, TextIsTransformedAndEmptyFilesAreStoredPlain) {
+  ScratchDirectory dir;
+  std::string text;
+  for (int i = 0; i < 400; ++i)
+    text += "The harbour was quiet that morning, and the boats lay still in the grey water.\r\n";
+  std::string binaryWithText = text.substr(0, 20000);
+  for (size_t i = 0; i < binaryWithText.size(); i += 7) binaryWithText[i] = static_cast<char>(0x80 + i % 100);
+  dir.write("story.txt", text);
+  dir.write("mixed.bin", binaryWithText);
+  dir.write("empty.txt", "");
+  RunResult r = runKavri(dir.path(), {"-1", "a.kv", "story.txt", "mixed.bin", "empty.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\tstory.txt: -> "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" (text) "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("0\tempty.txt: filter 2 reads 0/"), std::string::npos) << r.out;
+  ScratchDirectory out;
+  RunResult x = runKavri(out.path(), {dir.file("a.kv")});
+  EXPECT_EQ(x.status, 0);
+  EXPECT_EQ(out.read("story.txt"), text);
+  EXPECT_EQ(out.read("mixed.bin"), binaryWithText);
+  EXPECT_TRUE(out.exists("empty.txt"));
+  RunResult compare = runKavri(dir.path(), {"a.kv"});
+  EXPECT_EQ(compare.status, 0);
+  EXPECT_EQ(compare.out.find("differ"), std::string::npos) << compare.out;
+}
+
 }  // namespace
 }  // namespace kavri

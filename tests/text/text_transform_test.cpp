@@ -29,7 +29,11 @@ struct BodyCase {
 
 class TextTransformTest : public ::testing::Test {
  protected:
-  void SetUp() override { setDictionaryDirectory(scratch.file("no-dictionaries")); }
+  void SetUp() override {
+    setDictionaryDirectory(scratch.file("no-dictionaries"));
+    // Without a dictionary file no pair is chosen: the active pair is what the last load left.
+    vykState.dictionary.activePair = 0;
+  }
 
   Transformed run(const std::string& text, TransformOptions options, const std::string& mainDictionary = "",
                   const std::string& shortDictionary = "") {
@@ -186,6 +190,40 @@ TEST_F(TextTransformTest, LineEndsAroundRawRuns) {
     EXPECT_GT(t.sideLength(), 20u);
     EXPECT_TRUE(t.roundTrips(text)) << options;
   }
+}
+
+// The encoder and decoder agree for any mix of letters, capitals, markers, line ends, national
+// and binary bytes under any option set, with and without a dictionary.
+TEST_F(TextTransformTest, RandomTextsRoundTripUnderAnyOptions) {
+  const std::vector<std::string> pieces = {
+      "a", "b", "z", "A", "Q", " ", " ", " ", "\n", "\r\n", "\r", ",", ".", "'", "(", "1", "town", "Town", "TOWN",
+      "harbours", "\x90", "\x06", "\x07", "\x08", "\x0B", "\x0C", "\x7F", "\x01", std::string(1, '\0'), "\xC3",
+      "  ", "\n ", "\n  ", "k\xA0t", "\xA0", "\x80", "\xE0", "\xC0", "m\xA1ra", "sol\xE2n", "\xA1\xA2", "\x81"};
+  const TransformOptions bits[] = {OPTION_CAPITAL_CONVERSION, OPTION_USE_DICTIONARY,     OPTION_TRY_SHORTER_WORD,
+                                   OPTION_WORD_SURROROUNDING_MODELING, OPTION_PURE_TEXT, OPTION_EOL_CODING,
+                                   OPTION_LINE_START_SPACE};
+  std::mt19937 random(1);
+  for (int trial = 0; trial < 600; ++trial) {
+    TransformOptions options = 0;
+    for (TransformOptions bit : bits)
+      if (random() & 1) options |= bit;
+    std::string text;
+    for (int i = 1 + static_cast<int>(random() % 60); i > 0; --i) text += pieces[random() % pieces.size()];
+    // A last line of one space cannot be told from none (see below).
+    if ((options & OPTION_LINE_START_SPACE) && text.size() >= 2 && text.compare(text.size() - 2, 2, "\n ") == 0)
+      text += "x";
+    const char* dictionary = (options & OPTION_USE_DICTIONARY) && (random() & 1) ? (random() & 1 ? "vyk-en.dic" : "vyk-nat.dic") : "";
+    Transformed t = run(text, options, dictionary);
+    ASSERT_TRUE(t.roundTrips(text)) << std::hex << options << " " << dictionary << ": " << visible(text);
+  }
+}
+
+// Under the line-start rule a file that ends in an LF and one space loses that space: one
+// leading space becomes none, and nothing follows. The round-trip check turns such a file down.
+TEST_F(TextTransformTest, LastLineOfOneSpaceIsNotReversible) {
+  Transformed t = run("a\n ", OPTION_PURE_TEXT | OPTION_LINE_START_SPACE);
+  EXPECT_EQ(visible(t.body()), "a\\x0A");
+  EXPECT_FALSE(t.roundTrips("a\n "));
 }
 
 TEST_F(TextTransformTest, StreamLayout) {
