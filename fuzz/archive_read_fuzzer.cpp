@@ -46,10 +46,10 @@ struct Sandbox {
 
 Sandbox& sandbox() {
   static Sandbox* s = [] {
-    char pattern[] = "/tmp/kavri-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    auto* box = new Sandbox{pattern, fs::path(pattern) / "work", fs::path(pattern) / "outside",
-                            fs::path(pattern) / "input.kv"};
+    std::string pattern = (fs::temp_directory_path() / "kavri-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    fs::path root(pattern);
+    auto* box = new Sandbox{root, root / "work", root / "outside", root / "input.kv"};
     fs::create_directory(box->work);
     fs::create_directory(box->outside);
     if (chdir(box->work.c_str()) != 0) std::abort();

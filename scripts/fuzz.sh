@@ -29,11 +29,15 @@ dictionary=()
 [ -f "fuzz/$target.dict" ] && dictionary=("-dict=$root/fuzz/$target.dict")
 # stdout and stderr of the target are closed (kavri prints a line per file); reports still show.
 log="$root/build-fuzz/$target.log"
+# Scratch files of the target (archive_read extracts into a directory there), gone afterwards.
+export TMPDIR="$root/build-fuzz/tmp/$target"
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 set +e
 "$binary" "$corpus" "${seeds[@]}" "${dictionary[@]}" -max_total_time="$seconds" -close_fd_mask=3 \
   -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" "$@" >"$log" 2>&1
 status=$?
 set -e
+rm -rf "$TMPDIR"
 # The crash report if there is one, the last progress line and the final statistics.
 grep -v '^#[0-9]' "$log" | grep -v '^INFO:' || true
 grep '^#[0-9]' "$log" | tail -1
