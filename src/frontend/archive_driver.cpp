@@ -19,6 +19,7 @@
 #include "model/predictor_state.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"
+#include "platform/exit_removal.h"
 #include "platform/file_system.h"
 
 namespace kavri {
@@ -52,7 +53,9 @@ class ArchiveRun {
   void storeEntry(const std::string& name, int32_t size);
   void restoreEntry(const std::string& name, int32_t size, bool nameGiven);
   void compareEntry(FILE* existing, Filter& filter, int32_t size);
-  void extractEntry(const std::string& name, Filter& filter, int32_t size, bool nameGiven);
+  // Writes the restored bytes to a new file, or with a refusal (said on standard error) only
+  // decodes them, as when the file cannot be created.
+  void extractEntry(const std::string& name, Filter& filter, int32_t size, const char* refusal);
   void failOnArchiveError();
 
   FILE* archive_;
@@ -138,12 +141,14 @@ int ArchiveRun::run() {
     std::printf(" (%1.4f bpc) in %1.2f sec (%1.3f KB/sec)", archiveSize * 8.0 / total, elapsed / 1000.0,
                 total * 0.001 * 1000 / elapsed);
   std::printf("\n");
+  if (mode_ == CoderMode::Encode) removeAtExit(archiveName_, true);  // hand the stream back before closing it
   if (std::fclose(archive_) != 0) failWith(archiveName_);
+  if (mode_ == CoderMode::Encode) keepAtExit(archiveName_);
   return 0;
 }
 
 void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
-  FILE* file = std::fopen(name.c_str(), "rb");
+  FILE* file = openFileForReading(name);  // refuses a directory, which it may have become since it was listed
   if (!file) failWith(name);
   int64_t start = streamPosition(archive_);
   std::unique_ptr<Filter> filter = makeFilter(name.c_str(), *coder_);
@@ -154,13 +159,22 @@ void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
     std::fprintf(stderr, "%s: file changed while it was being stored\n", name.c_str());
     std::exit(1);
   }
+  // The archive holds what the header promised; bytes added since the listing are not stored.
+  if (std::getc(file) != EOF) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: file grew while it was being stored, its first %ld bytes are stored\n", name.c_str(),
+                 static_cast<long>(size));
+  }
   std::printf(" -> %4lld   \n", static_cast<long long>(streamPosition(archive_) - start));
   filter.reset();
   std::fclose(file);
 }
 
 void ArchiveRun::restoreEntry(const std::string& name, int32_t size, bool nameGiven) {
-  FILE* existing = std::fopen(name.c_str(), "rb");
+  // A stored name that leads to anything but a regular file (a pipe, a device, a directory) is not
+  // even opened: an open can wait for ever or have effects of its own. A name typed by the user is theirs.
+  bool special = !nameGiven && isSpecialFile(name);
+  FILE* existing = special ? nullptr : std::fopen(name.c_str(), "rb");
   currentFilterType = FILTER_COPY;
   currentFilterType = coder_->decodeByte();
   std::unique_ptr<Filter> filter = makeFilter(nullptr, *coder_);
@@ -168,9 +182,15 @@ void ArchiveRun::restoreEntry(const std::string& name, int32_t size, bool nameGi
   if (existing) {
     compareEntry(existing, *filter, size);
     std::fclose(existing);
-  } else {
-    extractEntry(name, *filter, size, nameGiven);
+    return;
   }
+  // A stored name is trusted only inside the current directory.
+  const char* refusal = nullptr;
+  if (special)
+    refusal = "not a regular file";
+  else if (!nameGiven && (isUnsafeStoredName(name) || passesThroughSymbolicLink(name)))
+    refusal = "unsafe name";
+  extractEntry(name, *filter, size, refusal);
 }
 
 void ArchiveRun::compareEntry(FILE* existing, Filter& filter, int32_t size) {
@@ -188,17 +208,18 @@ void ArchiveRun::compareEntry(FILE* existing, Filter& filter, int32_t size) {
   std::printf(std::getc(existing) != EOF ? "file is longer\n" : "identical  \n");
 }
 
-void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t size, bool nameGiven) {
+void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t size, const char* refusal) {
   FILE* output = nullptr;
-  // A stored name is trusted only inside the current directory; a name typed by the user is theirs.
-  bool unsafe = !nameGiven && (isUnsafeStoredName(name) || passesThroughSymbolicLink(name));
-  if (unsafe) {
+  if (refusal) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: unsafe name\n", name.c_str());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), refusal);
   } else {
     createParentDirectories(name);
     output = createOutputFile(name);
-    if (!output) reportSystemError(name);
+    if (!output)
+      reportSystemError(name);
+    else
+      removeAtExit(name, true, output);  // a failure on the way, here or in the filter, leaves no partial file
   }
   for (int32_t p = 0; p < size; ++p) {
     showProgress(p);
@@ -210,13 +231,10 @@ void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t s
     return;
   }
   bool failed = std::ferror(output) != 0;
+  removeAtExit(name, true);  // hand the stream back before closing it
   if (std::fclose(output) != 0) failed = true;
-  if (failed) {
-    int error = errno;
-    std::remove(name.c_str());  // our own partial output, created above
-    errno = error;
-    failWith(name);
-  }
+  if (failed) failWith(name);
+  keepAtExit(name);
   std::printf("extracted  \n");
 }
 
@@ -249,6 +267,7 @@ int runArchiver(int argc, char** argv) {
     writeArchiveHeader(archiveName, option, argc - archiveIndex - 1, argv + archiveIndex + 1);
     archive = std::fopen(archiveName, "r+b");
     if (!archive) failWith(archiveName);
+    removeAtExit(archiveName, true, archive);
   }
   ArchiveRun run(archive, archiveName, mode, argc, argv, archiveIndex);
   return run.run();

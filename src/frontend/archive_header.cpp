@@ -6,6 +6,7 @@
 
 #include "frontend/line_reader.h"
 #include "platform/error_text.h"
+#include "platform/exit_removal.h"
 #include "platform/file_system.h"
 #include "platform/standard_streams.h"
 
@@ -63,6 +64,8 @@ void writeArchiveHeader(const char* archiveName, char option, int nameCount, cha
     reportSystemError(archiveName);
     std::exit(1);
   }
+  // Until the run completes: a payload cut short by a failure would later read back as stored files.
+  removeAtExit(archiveName, true, archive);
   std::fprintf(archive, "%s -%c\r\n", "kavri", option);
 
   int32_t total = 0;
@@ -82,11 +85,13 @@ void writeArchiveHeader(const char* archiveName, char option, int nameCount, cha
     std::fflush(stdout);
     std::fprintf(stderr, "File sizes must total less than 2 gigabytes\n");
     std::fprintf(archive, "-1\tError: over 2 GB\r\n");
+    keepAtExit(archiveName);  // without 0x1A it reads back as incomplete, and says why it was refused
     std::fclose(archive);
     std::exit(1);
   }
   std::putc(0x1A, archive);
   failOnWriteError(archive, archiveName);
+  removeAtExit(archiveName, true);  // the stream is closed here, the file still goes if the run fails
   if (std::fclose(archive) != 0) {
     reportSystemError(archiveName);
     std::exit(1);

@@ -101,6 +101,11 @@ int64_t fileLength(FILE* stream) { return _fseeki64(stream, 0, SEEK_END) == 0 ? 
 int64_t streamPosition(FILE* stream) { return _ftelli64(stream); }
 bool seekStream(FILE* stream, int64_t position) { return _fseeki64(stream, position, SEEK_SET) == 0; }
 
+bool isSpecialFile(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool createDirectory(const std::string& path) {
   if (CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return true;
   setErrnoFromSystem();
@@ -142,6 +147,11 @@ FILE* openFileForReading(const std::string& name) {
 int64_t fileLength(FILE* stream) { return fseeko(stream, 0, SEEK_END) == 0 ? ftello(stream) : -1; }
 int64_t streamPosition(FILE* stream) { return ftello(stream); }
 bool seekStream(FILE* stream, int64_t position) { return fseeko(stream, position, SEEK_SET) == 0; }
+
+bool isSpecialFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
 
 bool createDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST; }
 

@@ -28,6 +28,11 @@ int64_t fileLength(FILE* stream);
 int64_t streamPosition(FILE* stream);
 bool seekStream(FILE* stream, int64_t position);
 
+// True when path exists, links followed, as something other than a regular file: a directory,
+// and where the system can tell, a pipe, device or socket, whose mere opening may wait for ever
+// or have effects of its own.
+bool isSpecialFile(const std::string& path);
+
 // Creates one directory; true when it was created or something of that name already exists.
 bool createDirectory(const std::string& path);
 

@@ -14,6 +14,8 @@
 #include <vector>
 #endif
 
+#include "platform/exit_removal.h"
+
 namespace kavri {
 
 #ifdef _WIN32
@@ -32,6 +34,7 @@ TemporaryFile::TemporaryFile(const char* prefix) {
     stream_ = createNewFile(name, NewFileAccess::ReadWrite);
     if (stream_) {
       path_ = name;
+      removeAtExit(path_, false, stream_);  // a run that fails while it is open exits past the destructor
       return;
     }
     if (errno != EEXIST) return;
@@ -39,6 +42,7 @@ TemporaryFile::TemporaryFile(const char* prefix) {
 }
 
 bool TemporaryFile::remove() {
+  if (!path_.empty()) keepAtExit(path_);
   bool ok = true;
   if (stream_) ok = std::fclose(stream_) == 0;
   stream_ = nullptr;
@@ -62,10 +66,13 @@ TemporaryFile::TemporaryFile(const char* prefix) {
     close(descriptor);
     unlink(path_.c_str());
     path_.clear();
+    return;
   }
+  removeAtExit(path_, false, stream_);  // a run that fails while it is open exits past the destructor
 }
 
 bool TemporaryFile::remove() {
+  if (!path_.empty()) keepAtExit(path_);
   bool ok = true;
   if (stream_) ok = std::fclose(stream_) == 0;
   stream_ = nullptr;
