@@ -5,10 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "filter/dictionary_filter.h"
+#include "filter/text_analysis.h"
 #include "filter/x86_filter.h"
 #include "frontend/progress.h"
 #include "model/predictor_state.h"
 #include "platform/error_text.h"
+#include "platform/file_system.h"
 #include "platform/temporary_file.h"
 
 namespace kavri {
@@ -70,11 +73,13 @@ std::unique_ptr<Filter> makeFilter(const char* name, PayloadCoder& coder) {
     if (hasExtension(name, executable)) {
       currentFilterType = FILTER_X86;
     } else if (!hasExtension(name, database)) {
-      // Text analysis comes with the text transform.
+      detectTextType(name);
     }
   }
   switch (currentFilterType) {
     case FILTER_X86: return std::make_unique<X86Filter>(coder);
+    case FILTER_TEXT:
+    case FILTER_BINARY_TEXT: return std::make_unique<DictionaryFilter>(coder);
     default: return std::make_unique<CopyFilter>(coder);
   }
 }
@@ -89,18 +94,20 @@ bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder) {
     std::exit(1);
   }
   filter.tmp = staging.stream();
+  filter.decodedSize = n;
   filter.encode(input, n);
   if (std::fflush(staging.stream()) != 0 || std::ferror(staging.stream())) {
     reportSystemError(staging.path());
     staging.remove();
     std::exit(1);
   }
-  long long size = std::ftell(staging.stream());
+  long long size = streamPosition(staging.stream());
   std::rewind(staging.stream());
   std::rewind(input);
 
   // A stream longer than a signed 32-bit count could not be read back by its decoder.
-  bool passed = size <= INT32_MAX;
+  bool passed = size <= INT32_MAX &&
+                !((type == FILTER_TEXT || type == FILTER_BINARY_TEXT) && size > maxTextStreamLength(n));
   if (!passed) std::printf("filter %d output too large, skipping\n", type);
   for (int i = 0; passed && i < n; ++i) {
     int b = std::getc(input);

@@ -19,6 +19,8 @@
 #include "model/predictor_state.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"
+#include "platform/exit_removal.h"
+#include "platform/file_system.h"
 
 namespace kavri {
 
@@ -56,7 +58,9 @@ class ArchiveRun {
   void storeEntry(const std::string& name, int32_t size);
   void restoreEntry(const std::string& name, int32_t size, bool nameGiven);
   void compareEntry(FILE* existing, Filter& filter, int32_t size);
-  void extractEntry(const std::string& name, Filter& filter, int32_t size, bool nameGiven);
+  // Writes the restored bytes to a new file, or with a refusal (said on standard error) only
+  // decodes them, as when the file cannot be created.
+  void extractEntry(const std::string& name, Filter& filter, int32_t size, const char* refusal);
   void failOnArchiveError();
 
   FILE* archive_;
@@ -76,7 +80,7 @@ int ArchiveRun::run() {
   char option = readArchiveHeaderLine(archive_, archiveName_);
   MemoryLedger::setMem(65536 << (option - '0'));
   HistoryBuffer::create(static_cast<uint32_t>(MemoryLedger::mem()) * 8);
-  long headerPosition = std::ftell(archive_);
+  int64_t headerPosition = streamPosition(archive_);
 
   if (mode_ == CoderMode::Decode) {
     int c;
@@ -88,13 +92,13 @@ int ArchiveRun::run() {
       }
     }
   } else {
-    std::fseek(archive_, 0, SEEK_END);
+    fileLength(archive_);  // to the end, where the payload is appended
   }
   BitPredictor predictor;  // after MEM and the HistoryBuffer, which the models size themselves by
   PayloadCoder coder(mode_, archive_, predictor);
   coder_ = &coder;
-  long coderPosition = std::ftell(archive_);
-  std::fseek(archive_, headerPosition, SEEK_SET);
+  int64_t coderPosition = streamPosition(archive_);
+  seekStream(archive_, headerPosition);
 
   int32_t total = 0;
   while (const char* line = readLine(archive_)) {
@@ -117,41 +121,42 @@ int ArchiveRun::run() {
     std::printf(": ");
     if (size < 0 || total < 0) break;
 
-    headerPosition = std::ftell(archive_);
-    std::fseek(archive_, coderPosition, SEEK_SET);
+    headerPosition = streamPosition(archive_);
+    seekStream(archive_, coderPosition);
     if (mode_ == CoderMode::Encode)
       storeEntry(name, size);
     else
       restoreEntry(name, size, nameGiven);
-    coderPosition = std::ftell(archive_);
-    std::fseek(archive_, headerPosition, SEEK_SET);
+    coderPosition = streamPosition(archive_);
+    seekStream(archive_, headerPosition);
   }
 
-  std::fseek(archive_, coderPosition, SEEK_SET);
+  seekStream(archive_, coderPosition);
   coder.flush();
   if (mode_ == CoderMode::Decode && nameIndex_ < argc_ - 1) std::printf("No more files to extract\n");
   if (mode_ == CoderMode::Encode && std::fflush(archive_) != 0) failWith(archiveName_);
   failOnArchiveError();
-  std::fseek(archive_, 0, SEEK_END);
-  long archiveSize = std::ftell(archive_);
+  long long archiveSize = fileLength(archive_);
   if (mode_ == CoderMode::Encode)
-    std::printf("%ld -> %ld", static_cast<long>(total), archiveSize);
+    std::printf("%ld -> %lld", static_cast<long>(total), archiveSize);
   else
-    std::printf("%ld -> %ld", archiveSize, static_cast<long>(total));
+    std::printf("%lld -> %ld", archiveSize, static_cast<long>(total));
   int64_t elapsed = millisecondClock() - MemoryLedger::startTime();
   if (archiveSize > 0 && total > 0 && elapsed > 0)
     std::printf(" (%1.4f bpc) in %1.2f sec (%1.3f KB/sec)", archiveSize * 8.0 / total, elapsed / 1000.0,
                 total * 0.001 * 1000 / elapsed);
   std::printf("\n");
+  if (mode_ == CoderMode::Encode) removeAtExit(archiveName_, true);  // hand the stream back before closing it
   if (std::fclose(archive_) != 0) failWith(archiveName_);
+  if (mode_ == CoderMode::Encode) keepAtExit(archiveName_);
   return 0;
 }
 
 void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
-  FILE* file = std::fopen(name.c_str(), "rb");
+  FILE* file = openFileForReading(name);  // refuses a directory, which it may have become since it was listed
   if (!file) failWith(name);
   useLargeBuffer(file);
-  long start = std::ftell(archive_);
+  int64_t start = streamPosition(archive_);
   std::unique_ptr<Filter> filter = makeFilter(name.c_str(), *coder_);
   bool complete = compressFile(*filter, file, size, *coder_);
   failOnArchiveError();
@@ -160,23 +165,39 @@ void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
     std::fprintf(stderr, "%s: file changed while it was being stored\n", name.c_str());
     std::exit(1);
   }
-  std::printf(" -> %4ld   \n", std::ftell(archive_) - start);
+  // The archive holds what the header promised; bytes added since the listing are not stored.
+  if (std::getc(file) != EOF) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: file grew while it was being stored, its first %ld bytes are stored\n", name.c_str(),
+                 static_cast<long>(size));
+  }
+  std::printf(" -> %4lld   \n", static_cast<long long>(streamPosition(archive_) - start));
   filter.reset();
   std::fclose(file);
 }
 
 void ArchiveRun::restoreEntry(const std::string& name, int32_t size, bool nameGiven) {
-  FILE* existing = std::fopen(name.c_str(), "rb");
+  // A stored name that leads to anything but a regular file (a pipe, a device, a directory) is not
+  // even opened: an open can wait for ever or have effects of its own. A name typed by the user is theirs.
+  bool special = !nameGiven && isSpecialFile(name);
+  FILE* existing = special ? nullptr : std::fopen(name.c_str(), "rb");
   if (existing) useLargeBuffer(existing);
   currentFilterType = FILTER_COPY;
   currentFilterType = coder_->decodeByte();
   std::unique_ptr<Filter> filter = makeFilter(nullptr, *coder_);
+  filter->decodedSize = size;
   if (existing) {
     compareEntry(existing, *filter, size);
     std::fclose(existing);
-  } else {
-    extractEntry(name, *filter, size, nameGiven);
+    return;
   }
+  // A stored name is trusted only inside the current directory.
+  const char* refusal = nullptr;
+  if (special)
+    refusal = "not a regular file";
+  else if (!nameGiven && (isUnsafeStoredName(name) || passesThroughSymbolicLink(name)))
+    refusal = "unsafe name";
+  extractEntry(name, *filter, size, refusal);
 }
 
 void ArchiveRun::compareEntry(FILE* existing, Filter& filter, int32_t size) {
@@ -194,20 +215,20 @@ void ArchiveRun::compareEntry(FILE* existing, Filter& filter, int32_t size) {
   std::printf(std::getc(existing) != EOF ? "file is longer\n" : "identical  \n");
 }
 
-void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t size, bool nameGiven) {
+void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t size, const char* refusal) {
   FILE* output = nullptr;
-  // A stored name is trusted only inside the current directory; a name typed by the user is theirs.
-  bool unsafe = !nameGiven && (isUnsafeStoredName(name) || passesThroughSymbolicLink(name));
-  if (unsafe) {
+  if (refusal) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: unsafe name\n", name.c_str());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), refusal);
   } else {
     createParentDirectories(name);
     output = createOutputFile(name);
-    if (output)
-      useLargeBuffer(output);
-    else
+    if (!output) {
       reportSystemError(name);
+    } else {
+      useLargeBuffer(output);
+      removeAtExit(name, true, output);  // a failure on the way, here or in the filter, leaves no partial file
+    }
   }
   for (int32_t p = 0; p < size; ++p) {
     showProgress(p);
@@ -219,13 +240,10 @@ void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t s
     return;
   }
   bool failed = std::ferror(output) != 0;
+  removeAtExit(name, true);  // hand the stream back before closing it
   if (std::fclose(output) != 0) failed = true;
-  if (failed) {
-    int error = errno;
-    std::remove(name.c_str());  // our own partial output, created above
-    errno = error;
-    failWith(name);
-  }
+  if (failed) failWith(name);
+  keepAtExit(name);
   std::printf("extracted  \n");
 }
 
@@ -258,6 +276,7 @@ int runArchiver(int argc, char** argv) {
     writeArchiveHeader(archiveName, option, argc - archiveIndex - 1, argv + archiveIndex + 1);
     archive = std::fopen(archiveName, "r+b");
     if (!archive) failWith(archiveName);
+    removeAtExit(archiveName, true, archive);
   }
   useLargeBuffer(archive);
   ArchiveRun run(archive, archiveName, mode, argc, argv, archiveIndex);

@@ -1,14 +1,14 @@
 #include "frontend/archive_header.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "frontend/line_reader.h"
 #include "platform/error_text.h"
+#include "platform/exit_removal.h"
+#include "platform/file_system.h"
+#include "platform/standard_streams.h"
 
 namespace kavri {
 
@@ -30,19 +30,12 @@ void failOnWriteError(FILE* archive, const char* archiveName) {
 
 // Adds one file's entry line; false when the total reached 2 GB.
 bool addEntry(FILE* archive, const std::string& name, int32_t* total) {
-  FILE* file = std::fopen(name.c_str(), "rb");
+  FILE* file = openFileForReading(name);
   if (!file) {
     reportSystemError(name);
     return true;
   }
-  struct stat info;
-  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(file);
-    errno = EISDIR;
-    reportSystemError(name);
-    return true;
-  }
-  long long length = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+  int64_t length = fileLength(file);
   if (length < 0) {
     reportSystemError(name);  // not a seekable file: its size cannot be known in advance
     std::fclose(file);
@@ -65,17 +58,20 @@ bool addEntry(FILE* archive, const std::string& name, int32_t* total) {
 }  // namespace
 
 void writeArchiveHeader(const char* archiveName, char option, int nameCount, char** names) {
-  // "x": never replace a file that appeared since the existence test.
-  FILE* archive = std::fopen(archiveName, "wbx");
+  // Never replace or follow anything that appeared since the existence test.
+  FILE* archive = createNewFile(archiveName);
   if (!archive) {
     reportSystemError(archiveName);
     std::exit(1);
   }
+  // Until the run completes: a payload cut short by a failure would later read back as stored files.
+  removeAtExit(archiveName, true, archive);
   std::fprintf(archive, "%s -%c\r\n", "kavri", option);
 
   int32_t total = 0;
   bool withinLimit = true;
   if (nameCount == 0) {
+    useBinaryStandardStreams();
     std::printf("Enter names of files to compress, followed by blank line\n");
     std::fflush(stdout);
     while (const char* line = readLine(stdin)) {
@@ -89,11 +85,13 @@ void writeArchiveHeader(const char* archiveName, char option, int nameCount, cha
     std::fflush(stdout);
     std::fprintf(stderr, "File sizes must total less than 2 gigabytes\n");
     std::fprintf(archive, "-1\tError: over 2 GB\r\n");
+    keepAtExit(archiveName);  // without 0x1A it reads back as incomplete, and says why it was refused
     std::fclose(archive);
     std::exit(1);
   }
   std::putc(0x1A, archive);
   failOnWriteError(archive, archiveName);
+  removeAtExit(archiveName, true);  // the stream is closed here, the file still goes if the run fails
   if (std::fclose(archive) != 0) {
     reportSystemError(archiveName);
     std::exit(1);

@@ -1,12 +1,7 @@
 #include "frontend/output_names.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "platform/executable_path.h"
+#include "platform/file_system.h"
+#include "platform/path_separator.h"
 
 namespace kavri {
 
@@ -29,32 +24,19 @@ bool isUnsafeStoredName(const std::string& name) {
 }
 
 bool passesThroughSymbolicLink(const std::string& name) {
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (name[i] != pathSeparator || i == 0) continue;
-    struct stat info;
-    if (lstat(name.substr(0, i).c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return true;
+  for (size_t i = 1; i < name.size(); ++i) {
+    if (isPathSeparator(name[i]) && isSymbolicLink(name.substr(0, i))) return true;
   }
   return false;
 }
 
 bool createParentDirectories(const std::string& name) {
   for (size_t i = 1; i < name.size(); ++i) {
-    if (name[i] != pathSeparator) continue;
-    std::string directory = name.substr(0, i);
-    if (mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (isPathSeparator(name[i]) && !createDirectory(name.substr(0, i))) return false;
   }
   return true;
 }
 
-FILE* createOutputFile(const std::string& name) {
-  int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-  if (descriptor < 0) return nullptr;
-  FILE* stream = fdopen(descriptor, "wb");
-  if (!stream) {
-    close(descriptor);
-    unlink(name.c_str());
-  }
-  return stream;
-}
+FILE* createOutputFile(const std::string& name) { return createNewFile(name); }
 
 }  // namespace kavri

@@ -28,16 +28,7 @@ void BitPredictor::update(int bit) {
   // created together at its start.
   if (!mixer_) createModels();
   PredictorState& s = predictorState;
-  s.lastBit = bit;
-  s.partialByte = s.partialByte * 2 + bit;
-  if (s.partialByte >= 256) {
-    int b = s.partialByte - 256;
-    s.history[static_cast<uint32_t>(s.position) & s.historyMask] = static_cast<uint8_t>(b);
-    s.position = static_cast<int32_t>(static_cast<uint32_t>(s.position) + 1);  // wraps past 2^31
-    s.lastFourBytes = (s.lastFourBytes << 8) + static_cast<uint32_t>(b);
-    s.partialByte = 1;
-  }
-  s.bitIndex = (s.bitIndex + 1) & 7;
+  s.takeBit(bit);
   RefinementChain::Contexts refineContexts = RefinementChain::contextsFor(s.partialByte, s.back(1), s.back(2), s.back(3));
   refinement_->prefetch(refineContexts);
 

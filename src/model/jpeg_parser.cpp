@@ -92,14 +92,15 @@ bool JpegParser::parseMarkers() {
     int length = b3 * 256 + b2, components = b1;
     if (length == 2 * components + 6 && components >= 1 && components <= 4) {
       jpegMode_ = 2;
-      scanHeaderPos_ = s.position - 5;
-      scanDataStart_ = scanHeaderPos_ + length + 2;
+      // Positions wrap with the predictor's byte count past 2^31.
+      scanHeaderPos_ = static_cast<int32_t>(static_cast<uint32_t>(s.position) - 5u);
+      scanDataStart_ = static_cast<int32_t>(static_cast<uint32_t>(scanHeaderPos_) + static_cast<uint32_t>(length) + 2u);
     }
   }
   if (b4 == 0xFF && b3 == 0xC4 && segmentCount_ < kMaxDhtSegments) {
-    segmentPositions_[segmentCount_++] = s.position - 4;
+    segmentPositions_[segmentCount_++] = static_cast<int32_t>(static_cast<uint32_t>(s.position) - 4u);
   }
-  if (b4 == 0xFF && b3 == 0xC0) frameHeaderPos_ = s.position - 4;
+  if (b4 == 0xFF && b3 == 0xC0) frameHeaderPos_ = static_cast<int32_t>(static_cast<uint32_t>(s.position) - 4u);
   if (b2 == 0xFF && (b1 & 0xF8) == 0xD0) restartInterval();
   return true;
 }
@@ -112,8 +113,8 @@ bool JpegParser::buildTables() {
     const int64_t d = segmentPositions_[segment];
     int64_t p = d + 4;
     const int64_t end = d + 2 + historyByte(d + 2) * 256 + historyByte(d + 3);
-    // A segment holds at most 8 distinct tables; reading stops after 9.
-    for (int tablesRead = 0; p < end && end < position && end < p + 2100 && tablesRead < 9; ++tablesRead) {
+    // Another table is read while no more than 9 have been read from this segment.
+    for (int tablesRead = 0; p < end && end < position && end < p + 2100 && tablesRead <= 9; ++tablesRead) {
       const int tableClass = historyByte(p) >> 4, tableNumber = historyByte(p) & 15;
       if (tableClass >= 2 || tableNumber >= 4) break;
       const int symbolBase = tableClass * 1024 + tableNumber * 256;

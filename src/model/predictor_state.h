@@ -18,9 +18,28 @@ struct PredictorState {
   int back(int i) const { return history[(static_cast<uint32_t>(position) - static_cast<uint32_t>(i)) & historyMask]; }
   int at(int32_t j) const { return history[static_cast<uint32_t>(j) & historyMask]; }
   uint32_t historySize() const { return historyMask + 1; }
+
+  // Takes in one coded bit: a completed byte goes into the history and lastFourBytes.
+  void takeBit(int bit) {
+    lastBit = bit;
+    partialByte = partialByte * 2 + bit;
+    if (partialByte >= 256) {
+      int b = partialByte - 256;
+      history[static_cast<uint32_t>(position) & historyMask] = static_cast<uint8_t>(b);
+      position = static_cast<int32_t>(static_cast<uint32_t>(position) + 1);  // wraps past 2^31
+      lastFourBytes = (lastFourBytes << 8) + static_cast<uint32_t>(b);
+      partialByte = 1;
+    }
+    bitIndex = (bitIndex + 1) & 7;
+  }
 };
 
 inline PredictorState predictorState;
+
+// a - b for byte positions, wrapping as position does past 2^31.
+inline int32_t positionDistance(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
 
 // Type of the member whose encoded stream is being coded (0 while a type byte is coded).
 inline int currentFilterType = 0;

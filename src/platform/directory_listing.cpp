@@ -1,14 +1,24 @@
 #include "platform/directory_listing.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <sys/stat.h>
+#endif
+
+#include "platform/path_separator.h"
 
 namespace kavri {
 
-bool wildcardMatch(const std::string& pattern, const std::string& name) {
+namespace {
+
+char foldCase(char c, bool ignoreCase) { return ignoreCase && c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool matches(const std::string& pattern, const std::string& name, bool ignoreCase) {
   size_t p = 0, n = 0, starP = std::string::npos, starN = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+    if (p < pattern.size() && (pattern[p] == '?' || foldCase(pattern[p], ignoreCase) == foldCase(name[n], ignoreCase))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -25,6 +35,34 @@ bool wildcardMatch(const std::string& pattern, const std::string& name) {
   return p == pattern.size();
 }
 
+std::string joined(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  return isPathSeparator(directory.back()) ? directory + name : directory + pathSeparator + name;
+}
+
+}  // namespace
+
+bool wildcardMatch(const std::string& pattern, const std::string& name) { return matches(pattern, name, false); }
+
+#ifdef _WIN32
+
+std::vector<std::string> findFiles(const std::string& directory, const std::string& pattern) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA(joined(directory, pattern).c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    // The system also matches the generated short names ("*.dic" finds "a.dict"); only the real
+    // name counts.
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (matches(pattern, entry.cFileName, true)) names.push_back(entry.cFileName);
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+  return names;
+}
+
+#else
+
 std::vector<std::string> findFiles(const std::string& directory, const std::string& pattern) {
   std::vector<std::string> names;
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
@@ -33,11 +71,12 @@ std::vector<std::string> findFiles(const std::string& directory, const std::stri
     std::string name = entry->d_name;
     if (!wildcardMatch(pattern, name)) continue;
     struct stat info;
-    std::string full = directory.empty() ? name : directory + (directory.back() == '/' ? "" : "/") + name;
-    if (stat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode)) names.push_back(name);
+    if (stat(joined(directory, name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) names.push_back(name);
   }
   closedir(dir);
   return names;
 }
+
+#endif
 
 }  // namespace kavri

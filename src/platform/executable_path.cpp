@@ -1,10 +1,29 @@
 #include "platform/executable_path.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <vector>
 
 namespace kavri {
+
+#ifdef _WIN32
+
+std::string executablePath() {
+  // The result is cut short without an error code on old systems, so grow until it fits.
+  for (DWORD size = MAX_PATH; size <= 65536; size *= 2) {
+    std::vector<char> buffer(size);
+    DWORD length = GetModuleFileNameA(nullptr, buffer.data(), size);
+    if (length == 0) return std::string();
+    if (length < size - 1) return std::string(buffer.data(), length);
+  }
+  return std::string();
+}
+
+#else
 
 std::string executablePath() {
   std::vector<char> buffer(4096);
@@ -13,11 +32,13 @@ std::string executablePath() {
   return std::string(buffer.data(), static_cast<size_t>(length));
 }
 
+#endif
+
 std::string executableDirectory() {
   std::string path = executablePath();
-  size_t cut = path.find_last_of(pathSeparator);
-  if (cut == std::string::npos) return std::string();
-  return path.substr(0, cut + 1);
+  size_t cut = path.size();
+  while (cut > 0 && !isPathSeparator(path[cut - 1])) --cut;
+  return path.substr(0, cut);
 }
 
 }  // namespace kavri

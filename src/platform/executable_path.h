@@ -1,10 +1,9 @@
 #pragma once
 #include <string>
 
-namespace kavri {
+#include "platform/path_separator.h"
 
-// Separator the platform uses between directory parts.
-constexpr char pathSeparator = '/';
+namespace kavri {
 
 // Full path of the running executable, or an empty string when the system cannot tell.
 std::string executablePath();

@@ -5,7 +5,8 @@
 namespace kavri {
 
 // A scratch file in the current directory, created exclusively under a unique name so that
-// no file of the user's is ever overwritten; the file is deleted when the object goes away.
+// no file of the user's is ever overwritten; the file is deleted when the object goes away, or
+// at exit if the run ends while it still exists.
 class TemporaryFile {
  public:
   // Creates "<prefix>XXXXXX" opened for binary reading and writing. On failure stream() is null

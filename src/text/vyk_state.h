@@ -25,7 +25,7 @@ struct VykState {
   WordDictionary dictionary;
   DictionarySample sample;
   TextAnalysisResult analysis;
-  bool streamCorrupted = false;  // set by the decoder on a damaged stream, never cleared
+  bool streamCorrupted = false;  // set by the decoder on a damaged stream; cleared when the next stream starts
 };
 
 inline VykState vykState;

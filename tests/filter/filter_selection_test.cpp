@@ -62,5 +62,52 @@ TEST(FilterSelection, StagingFileLeavesUserFilesAlone) {
   EXPECT_EQ(files, 3u);  // tmpfile, p.exe, a.kv: no staging file left behind
 }
 
+TEST(FilterSelection, TextIsTransformedAndEmptyFilesAreStoredPlain) {
+  ScratchDirectory dir;
+  std::string text;
+  for (int i = 0; i < 400; ++i)
+    text += "The harbour was quiet that morning, and the boats lay still in the grey water.\r\n";
+  std::string binaryWithText = text.substr(0, 20000);
+  for (size_t i = 0; i < binaryWithText.size(); i += 7) binaryWithText[i] = static_cast<char>(0x80 + i % 100);
+  dir.write("story.txt", text);
+  dir.write("mixed.bin", binaryWithText);
+  dir.write("empty.txt", "");
+  RunResult r = runKavri(dir.path(), {"-1", "a.kv", "story.txt", "mixed.bin", "empty.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\tstory.txt: -> "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" (text) "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("0\tempty.txt: filter 2 reads 0/"), std::string::npos) << r.out;
+  ScratchDirectory out;
+  RunResult x = runKavri(out.path(), {dir.file("a.kv")});
+  EXPECT_EQ(x.status, 0);
+  EXPECT_EQ(out.read("story.txt"), text);
+  EXPECT_EQ(out.read("mixed.bin"), binaryWithText);
+  EXPECT_TRUE(out.exists("empty.txt"));
+  RunResult compare = runKavri(dir.path(), {"a.kv"});
+  EXPECT_EQ(compare.status, 0);
+  EXPECT_EQ(compare.out.find("differ"), std::string::npos) << compare.out;
+}
+
+TEST(FilterSelection, DamagedTextStreamLengthIsRefusedNotPulled) {
+  ScratchDirectory dir;
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "A short line of plain text for the transform.\n";
+  dir.write("t.txt", text);
+  ASSERT_EQ(runKavri(dir.path(), {"a.kv", "t.txt"}).status, 0);
+  std::string archive = dir.read("a.kv");
+  size_t payload = archive.find('\x1a') + 1;
+  // The stream's length field sits right behind the type byte; damage it into gigabytes.
+  archive[payload + 2] = '\0';
+  dir.write("d.kv", archive);
+  ScratchDirectory out;
+  RunResult r = runKavri(out.path(), {dir.file("d.kv")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("File is corrupted!"), std::string::npos) << r.out;
+  EXPECT_EQ(out.read("t.txt").size(), text.size());
+  size_t files = 0;
+  for (auto& entry : std::filesystem::directory_iterator(out.path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);  // no staging file left behind
+}
+
 }  // namespace
 }  // namespace kavri

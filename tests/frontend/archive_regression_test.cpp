@@ -98,9 +98,9 @@ struct PinnedArchive {
 
 TEST(ArchiveRegression, ArchivesOfRealFilesKeepTheirExactBytes) {
   const PinnedArchive pinned[] = {
-      {"0", "7399bfcb040ccac652585072333ac8f006e7e7421a6fab4a2a85679af8f9be7d"},
-      {"1", "2bbe85b2d747ad716cb628148af38a5e2287d78100b67d1701df9454388f4ca0"},
-      {"5", "91b58ce9b3d3cb4f94920dcdd8f01edd95d563af578e52a8ee5b246e555ce434"},
+      {"0", "98bed20f13bd4ec0b7d92edf06aa73b98bb06c4f3b2a8f8fe352270d118f2be2"},
+      {"1", "84d1f6e3e7a490654f674546b8c583d6098078d8918b25673ae4c01f1bfa959c"},
+      {"5", "9d11bcff0339e83799ce8cef8b471f81ceac45d14f3bf03180e306a799f44b3c"},
   };
   ScratchDirectory dir;
   std::vector<std::string> names;

@@ -19,17 +19,7 @@ inline void resetPredictorState(uint32_t historySize) {
 
 // Takes in one coded bit the way the BitPredictor does before it runs the models.
 inline void takeBit(int bit) {
-  PredictorState& s = predictorState;
-  s.lastBit = bit;
-  s.partialByte = s.partialByte * 2 + bit;
-  if (s.partialByte >= 256) {
-    int b = s.partialByte - 256;
-    s.history[static_cast<uint32_t>(s.position) & s.historyMask] = static_cast<uint8_t>(b);
-    ++s.position;
-    s.lastFourBytes = (s.lastFourBytes << 8) + static_cast<uint32_t>(b);
-    s.partialByte = 1;
-  }
-  s.bitIndex = (s.bitIndex + 1) & 7;
+  predictorState.takeBit(bit);
 }
 
 // Codes byte c most significant bit first; after each bit calls afterBit(), as the predictor

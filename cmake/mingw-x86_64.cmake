@@ -1,0 +1,19 @@
+# Cross build for Windows on x86_64 with Debian's mingw-w64 (g++-mingw-w64-x86-64).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(KAVRI_MINGW_PREFIX x86_64-w64-mingw32)
+# The program needs no threads, so the default (win32) thread model serves it; GoogleTest needs
+# std::mutex and so the posix one: -DKAVRI_MINGW_THREADS=posix.
+set(KAVRI_MINGW_THREADS win32 CACHE STRING "Thread model of the mingw compilers: win32 or posix")
+set(CMAKE_C_COMPILER ${KAVRI_MINGW_PREFIX}-gcc-${KAVRI_MINGW_THREADS})
+set(CMAKE_CXX_COMPILER ${KAVRI_MINGW_PREFIX}-g++-${KAVRI_MINGW_THREADS})
+set(CMAKE_RC_COMPILER ${KAVRI_MINGW_PREFIX}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${KAVRI_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Static runtime, so the .exe runs without the mingw DLLs beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

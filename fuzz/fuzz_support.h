@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "model/history_buffer.h"
+#include "model/memory_ledger.h"
+#include "model/probability_tables.h"
+
+namespace kavri::fuzzing {
+
+// What the program does before its first model is used, once per fuzzing process, for an option
+// digit: 1 is the smallest at which every model takes part. The models are process-wide, sized by
+// the first MEM, and keep their state from one input to the next, as they do from file to file.
+inline void startModels(char option) {
+  int mem = 65536 << (option - '0');
+  MemoryLedger::setMem(mem);
+  buildTables();
+  HistoryBuffer::create(static_cast<uint32_t>(mem) * 8);
+}
+
+// A stream in memory that reads back the given bytes and then EOF, and takes up to room more
+// bytes when written; closed with the object.
+class MemoryFile {
+ public:
+  MemoryFile(const uint8_t* data, size_t size, size_t room = 0) : buffer_(size + room + 1) {
+    stream_ = fmemopen(buffer_.data(), buffer_.size(), "w+b");
+    if (!stream_) std::abort();
+    if (size) std::fwrite(data, 1, size, stream_);
+    std::fflush(stream_);
+    std::rewind(stream_);
+  }
+  ~MemoryFile() { std::fclose(stream_); }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  FILE* stream() const { return stream_; }
+
+ private:
+  std::vector<uint8_t> buffer_;
+  FILE* stream_;
+};
+
+// Ends the process with a message libFuzzer keeps as the reason for the crash.
+[[noreturn]] inline void violated(const char* what) {
+  std::fprintf(stderr, "kavri fuzz check failed: %s\n", what);
+  std::abort();
+}
+
+}  // namespace kavri::fuzzing

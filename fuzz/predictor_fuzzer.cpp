@@ -1,0 +1,28 @@
+// The BitPredictor fed arbitrary bytes as a coded stream: every bit goes through update, so the
+// detectors and parsers of the special models (JPEG, BMP, TIFF, records, 1-bit images, matches,
+// words) see whatever the input holds.
+//
+// Input: the first byte sets currentFilterType (its low two bits, as the type bytes 0..3 do), the
+// rest is the stream. The predictor and every model keep their state from input to input.
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "model/bit_predictor.h"
+#include "model/predictor_state.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kavri;
+  static BitPredictor* predictor = [] {
+    fuzzing::startModels('1');
+    return new BitPredictor;
+  }();
+  if (size == 0) return 0;
+  currentFilterType = data[0] & 3;
+  for (size_t i = 1; i < size; ++i) {
+    for (int shift = 7; shift >= 0; --shift) {
+      predictor->update((data[i] >> shift) & 1);
+      if (predictor->p < 0 || predictor->p > 4095) fuzzing::violated("predictor p outside 0..4095");
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,26 @@
+#include "filter/dictionary_filter.h"
+
+#include "text/dictionary_sample.h"
+#include "text/text_decoder.h"
+#include "text/text_encoder.h"
+#include "text/word_dictionary.h"
+
+namespace kavri {
+
+DictionaryFilter::DictionaryFilter(PayloadCoder& coder) : Filter(coder), decoder_(std::make_unique<TextDecoder>(*this)) {}
+
+DictionaryFilter::~DictionaryFilter() {
+  decoder_.reset();
+  releaseWordDictionary();
+  releaseDictionarySample();
+  tmp = nullptr;
+}
+
+void DictionaryFilter::encode(FILE* input, int n) {
+  auto encoder = std::make_unique<TextEncoder>();
+  encoder->encode(input, n, tmp);
+}
+
+int DictionaryFilter::decode() { return decoder_->decode(); }
+
+}  // namespace kavri

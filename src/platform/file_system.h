@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace kavri {
+
+// File operations whose safe form differs between systems. Every failure leaves errno set, so
+// reportSystemError tells the user why.
+
+enum class NewFileAccess { Write, ReadWrite };
+
+// Creates name and opens it as a binary stream, only if nothing of that name exists: a file or
+// link that appeared since an existence test is neither followed nor replaced. Null on failure
+// (EEXIST when the name is taken); a file created before the failure is removed again.
+FILE* createNewFile(const std::string& name, NewFileAccess access = NewFileAccess::Write);
+
+// Opens an existing file for binary reading. A directory is refused with EISDIR, also where the
+// system would open it.
+FILE* openFileForReading(const std::string& name);
+
+// Length of an open file in bytes with 64-bit range, found by seeking to its end (the position is
+// left there); -1 with errno set when the stream cannot seek.
+int64_t fileLength(FILE* stream);
+
+// Stream position and seek from the start with 64-bit range on every system (a long is 32 bits
+// on Windows). -1 / false with errno set on failure.
+int64_t streamPosition(FILE* stream);
+bool seekStream(FILE* stream, int64_t position);
+
+// True when path exists, links followed, as something other than a regular file: a directory,
+// and where the system can tell, a pipe, device or socket, whose mere opening may wait for ever
+// or have effects of its own.
+bool isSpecialFile(const std::string& path);
+
+// Creates one directory; true when it was created or something of that name already exists.
+bool createDirectory(const std::string& path);
+
+// True when path itself (not what it leads to) is a symbolic link or, on Windows, any other
+// reparse point such as a junction.
+bool isSymbolicLink(const std::string& path);
+
+}  // namespace kavri

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "text/dictionary_directory.h"
+#include "text/dictionary_sample.h"
+#include "text/text_test_support.h"
+#include "text/vyk_state.h"
+#include "text/word_dictionary.h"
+#include "tools/dictionary_builder.h"
+#include "tools/dictionary_writer.h"
+#include "tools/word_counts.h"
+#include "tools/word_selection.h"
+
+namespace kavri {
+namespace {
+
+using testing_support::readFile;
+using testing_support::ScratchDirectory;
+using Words = std::vector<std::string>;
+
+std::vector<WordCounts::Entry> countsOf(const std::string& bytes, bool frequencyList,
+                                        const CharsetPair& pair = CharsetPair()) {
+  FILE* file = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::rewind(file);
+  WordCounts counts;
+  if (frequencyList) {
+    readFrequencyList(file, pair, counts);
+  } else {
+    countTextWords(file, pair, counts);
+  }
+  std::fclose(file);
+  return counts.entries();
+}
+
+Words wordsOf(const std::vector<WordCounts::Entry>& entries) {
+  Words words;
+  for (const WordCounts::Entry& entry : entries) words.push_back(entry.word + ":" + std::to_string(entry.count));
+  return words;
+}
+
+Words loadedWords() {
+  const WordDictionary& dict = vykState.dictionary;
+  Words words;
+  for (int index = 1; index < dict.count; ++index) {
+    words.emplace_back(reinterpret_cast<const char*>(dict.word(index)), dict.length(index));
+  }
+  return words;
+}
+
+Words fileWords(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  Words words = readDictionaryFileWords(file);
+  std::fclose(file);
+  return words;
+}
+
+Codewords defaultCodewords() {
+  Codewords codewords;
+  computeCodewordLayout(codewords, MODE3_TRANSFORM_OPTIONS, CharsetPair(), 0);
+  return codewords;
+}
+
+class DictionaryBuilderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setDictionaryDirectory(scratch.path());
+    vykState.transformOptions = MODE3_TRANSFORM_OPTIONS;
+    vykState.dictionary.activePair = 0;
+  }
+  void TearDown() override { releaseWordDictionary(); }
+
+  int build(const Words& args) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    int status = runDictionaryBuilder(args);
+    printed = ::testing::internal::GetCapturedStdout();
+    errors = ::testing::internal::GetCapturedStderr();
+    return status;
+  }
+  bool load(const std::string& mainName, const std::string& shortName = "") {
+    uint32_t noCounts[256] = {};
+    return loadDictionaries(dictionaryPath(mainName), shortName.empty() ? "" : dictionaryPath(shortName), true,
+                            noCounts);
+  }
+
+  ScratchDirectory scratch;
+  std::string printed, errors;
+};
+
+// Words are cut and folded as the text transform cuts them before it looks them up.
+TEST(TextWordCountTest, WordsAreCutWhereTheTransformCutsThem) {
+  EXPECT_EQ(wordsOf(countsOf("The THE the, thE HTMLParser x2y ab\xE9" "cd", false)),
+            (Words{"the:3", "th:1", "e:1", "htmlp:1", "arser:1", "x:1", "y:1", "ab:1", "cd:1"}));
+  CharsetPair pair;
+  pair.appendUpper(0xC9);
+  pair.appendLower(0xE9);
+  EXPECT_EQ(wordsOf(countsOf("\xC9t\xE9 \xE9t\xE9", false, pair)), (Words{"\xE9t\xE9:2"}));
+  EXPECT_EQ(countsOf(std::string(1030, 'q'), false)[0].word.size(), 1023u);
+}
+
+TEST(FrequencyListTest, LinesGiveAWordAndACountInEitherOrder) {
+  EXPECT_EQ(wordsOf(countsOf("harbour 40\r\n7 River\n\nstone\ttide 3\nrock\nfish-hook 9\nrock 5\n2 3\n", true)),
+            (Words{"harbour:40", "river:7", "rock:333333338"}));  // rank 3 gives 1e9 / 3, and 5 more
+  // Without counts the rank gives one, so a plain list keeps its order.
+  EXPECT_EQ(wordsOf(countsOf("alpha\nbeta\ngamma", true)), (Words{"alpha:1000000000", "beta:500000000",
+                                                                   "gamma:333333333"}));
+}
+
+TEST(WordSelectionTest, MostFrequentFirstAndTheLimitKeepsTheGreatestSavings) {
+  WordCounts counts;
+  for (auto [word, count] : std::vector<std::pair<std::string, int>>{
+           {"the", 100}, {"an", 500}, {"international", 30}, {"and", 90}, {"cat", 1}, {"dog", 1}}) {
+    counts.add(word, count);
+  }
+  const Codewords codewords = defaultCodewords();
+  SelectionRules rules;
+  EXPECT_EQ(selectWords(counts, codewords, rules), (Words{"the", "and", "international", "cat", "dog"}));
+  rules.minCount = 2;
+  EXPECT_EQ(selectWords(counts, codewords, rules), (Words{"the", "and", "international"}));
+  rules.maxWords = 2;  // 30 * 12 saved beats 90 * 2, and the kept ones stay in frequency order
+  EXPECT_EQ(selectWords(counts, codewords, rules), (Words{"the", "international"}));
+  rules.shortDictionary = true;  // a short dictionary is simply the most frequent
+  EXPECT_EQ(selectWords(counts, codewords, rules), (Words{"the", "and"}));
+
+  // A three-byte word only saves while its codeword is shorter than itself.
+  EXPECT_EQ(codewordLength(codewords.layout, 64), 1);
+  EXPECT_EQ(codewordLength(codewords.layout, 65), 2);
+  EXPECT_EQ(codewordLength(codewords.layout, 64 + 2048 + 1), 3);
+  EXPECT_EQ(codewordLength(codewords.layout, codewords.layout.capacity), 0);
+}
+
+// Four words of one length and one hash meet the same three entries: the loader drops the
+// fourth, so the builder must not write it. Two words on one entry would also blur the sample,
+// so the second and third follow the sampled head (here: the whole rest of the list).
+TEST_F(DictionaryBuilderTest, EveryWrittenWordLoadsBackInOrder) {
+  scratch.write("list.txt",
+                "bzbz\nbzcc\nccbz\ncccc\nan\nMarket\nmarket\n" + std::string(256, 'z') + "\nharbour\nriver\n");
+  ASSERT_EQ(build({"--frequency-list", scratch.file("vyk-t.dic"), scratch.file("list.txt")}), 0) << errors;
+  const Words expected{"bzbz", "market", "harbour", "river", "bzcc", "ccbz"};
+  EXPECT_EQ(fileWords(scratch.file("vyk-t.dic")), expected);
+  EXPECT_EQ(readFile(scratch.file("vyk-t.dic")).substr(0, 16), "6\n\n\n\n\n\n\n\n\n\n\n\n\nbz");
+  ASSERT_TRUE(load("vyk-t.dic"));
+  EXPECT_EQ(loadedWords(), expected);
+
+  scratch.write("corpus.txt", "The harbour, the river and the HARBOUR.\r\nRiver stones; river tide.\n");
+  ASSERT_EQ(build({"--min-count", "1", "--charset", "0", "\xC9", "\xE9", scratch.file("vyk-c.dic"),
+                   scratch.file("corpus.txt")}),
+            0)
+      << errors;
+  const Words fromText{"the", "river", "harbour", "and", "stones", "tide"};
+  EXPECT_EQ(fileWords(scratch.file("vyk-c.dic")), fromText);
+  ASSERT_TRUE(load("vyk-c.dic"));
+  EXPECT_EQ(loadedWords(), fromText);
+  EXPECT_TRUE(vykState.dictionary.pairs[0].isLower(0xE9));
+}
+
+// With nearly every byte above 0x7F a letter, four codeword bytes are left and the classes are
+// sized from the word count: three words fit, and only those are written.
+TEST_F(DictionaryBuilderTest, NoMoreWordsThanTheCodewordsCanReach) {
+  std::string letters;
+  for (int byte = 0x80; byte < 0xFC; ++byte) letters.push_back(char(byte));
+  scratch.write("list.txt", "alpha\nbravo\ncharlie\ndelta\necho\nfoxtrot\n");
+  ASSERT_EQ(build({"--frequency-list", "--charset", "0", letters, letters, scratch.file("vyk-n.dic"),
+                   scratch.file("list.txt")}),
+            0)
+      << errors;
+  const Words expected{"alpha", "bravo", "charlie"};
+  EXPECT_EQ(fileWords(scratch.file("vyk-n.dic")), expected);
+  ASSERT_TRUE(load("vyk-n.dic"));
+  EXPECT_EQ(vykState.dictionary.codewords.layout.capacity, 4);
+  EXPECT_EQ(loadedWords(), expected);
+}
+
+// Discovery must tell the two apart: sample words in both are ambiguous and hit neither.
+TEST_F(DictionaryBuilderTest, MainDictionaryKeepsTheShortOnesSampleOutOfItsOwn) {
+  std::string list;
+  // Letters within 23 of each other: no two of these words share a hash entry.
+  for (int i = 0; i < 400; ++i) list += "w" + std::string(1, char('a' + i / 20)) + char('a' + i % 20) + "x\n";
+  scratch.write("list.txt", list);
+  ASSERT_EQ(build({"--frequency-list", "--short", "200", scratch.file("vyk-short-t.dic"), scratch.file("list.txt")}),
+            0);
+  ASSERT_EQ(build({"--frequency-list", "--after", scratch.file("vyk-short-t.dic"), scratch.file("vyk-t.dic"),
+                   scratch.file("list.txt")}),
+            0);
+  const Words shortWords = fileWords(scratch.file("vyk-short-t.dic"));
+  const Words mainWords = fileWords(scratch.file("vyk-t.dic"));
+  ASSERT_EQ(shortWords.size(), 200u);
+  ASSERT_EQ(mainWords.size(), 400u);
+  EXPECT_EQ(mainWords[0], shortWords[150]);
+  EXPECT_EQ(mainWords[150], shortWords[0]);
+  EXPECT_EQ(mainWords[300], "wpax");  // the rest in its place
+
+  discoverDictionaries();
+  for (int i = 0; i < SAMPLE_WORDS_PER_DICTIONARY; ++i) {
+    const std::string& word = mainWords[size_t(i)];
+    EXPECT_GT(vykState.dictionary.hashIndex[wordHash(reinterpret_cast<const uint8_t*>(word.data()),
+                                                     int(word.size())) & WORD_HASH_MASK], 0)
+        << word;
+  }
+  releaseDictionarySample();
+
+  ASSERT_TRUE(load("vyk-t.dic", "vyk-short-t.dic"));
+  Words combined = shortWords;
+  for (const std::string& word : mainWords) {
+    if (std::find(shortWords.begin(), shortWords.end(), word) == shortWords.end()) combined.push_back(word);
+  }
+  EXPECT_EQ(loadedWords(), combined);
+}
+
+TEST_F(DictionaryBuilderTest, BadCommandLinesWriteNothing) {
+  scratch.write("list.txt", "harbour\n");
+  const std::string out = scratch.file("vyk-x.dic"), in = scratch.file("list.txt");
+  for (const Words& args : {Words{out}, Words{"--short", "0", out, in}, Words{"--words", "x", out, in},
+                            Words{"--charset", "6", "A", "a", out, in}, Words{"--charset", "0", "AB", "a", out, in},
+                            Words{"--charset", "1", "A", "a", out, in}, Words{"--bogus", out, in},
+                            Words{"--short", "5", "--after", in, out, in}}) {
+    EXPECT_EQ(build(args), 2) << args[0];
+    EXPECT_NE(errors.find("usage"), std::string::npos);
+  }
+  EXPECT_EQ(build({out, scratch.file("missing.txt")}), 1);
+  EXPECT_TRUE(readFile(out).empty());
+}
+
+}  // namespace
+}  // namespace kavri
