@@ -49,13 +49,9 @@ const uint8_t StateTable[256][4] = {
 {250,69,39,1}, {80,251,1,39}, {140,252,0,40}, {249,135,41,0}, {250,69,40,1}, {80,251,1,40},
 {140,252,0,41}, {0,0,0,0}, {0,0,0,0}, {0,0,0,0}};
 
-namespace {
-AlignedArray<uint32_t>* randomWords = nullptr;
-}  // namespace
-
 void initLaggedRandom() {
-  randomWords = new AlignedArray<uint32_t>(64);
-  uint32_t* w = randomWords->data();
+  static AlignedArray<uint32_t> storage(64);  // booked once, released at exit
+  uint32_t* w = storage.data();
   w[0] = 123456789u;
   w[1] = 987654321u;
   for (int j = 0; j < 62; ++j) w[j + 2] = 11u * w[j + 1] + ((23u * w[j]) >> 4);
