@@ -23,7 +23,7 @@ using testing::RunResult;
 using testing::runKavri;
 using testing::ScratchDirectory;
 
-// The payload of an archive kavri made of one file, from its 0x1A on.
+// The payload of an archive kavri made of the given files, from its 0x1A on.
 std::string payloadOf(const std::vector<std::pair<std::string, std::string>>& files) {
   ScratchDirectory dir;
   std::vector<std::string> args = {"a.kv"};
@@ -53,8 +53,8 @@ std::map<std::string, std::string> snapshot(const std::string& root) {
 }
 
 TEST(HostileArchive, SizesThatDoNotFitInSignedThirtyTwoBitsEndTheEntries) {
-  // Each would come out as a small positive size if it were cut to 32 bits (2^32 + 7 as 7), and
-  // the entry after it is never reached.
+  // Several would come out as small positive sizes if they were cut to 32 bits (2^32 + 7 as 7);
+  // each ends the entries, so the one after it is never reached.
   const std::string payload = payloadOf({{"f", "payload"}});
   const char* sizes[] = {"2147483648", "4294967303", "-4294967289", "18446744073709551623", "99999999999999999999999"};
   for (const char* size : sizes) {
