@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
 
 #include "coder/payload_coder.h"
@@ -29,6 +30,9 @@ class Filter {
   PayloadCoder& coder;
   FILE* tmp = nullptr;
   int consumed = 0;
+  // How many bytes decode() will be asked for, when the caller knows it (-1 otherwise); lets a
+  // decoder refuse a damaged length instead of pulling gigabytes for a small file.
+  int32_t decodedSize = -1;
 };
 
 // Type 0 (and 4..255 read from an archive): the stream is the file's bytes unchanged.

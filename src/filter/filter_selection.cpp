@@ -94,6 +94,7 @@ bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder) {
     std::exit(1);
   }
   filter.tmp = staging.stream();
+  filter.decodedSize = n;
   filter.encode(input, n);
   if (std::fflush(staging.stream()) != 0 || std::ferror(staging.stream())) {
     reportSystemError(staging.path());
@@ -105,7 +106,8 @@ bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder) {
   std::rewind(input);
 
   // A stream longer than a signed 32-bit count could not be read back by its decoder.
-  bool passed = size <= INT32_MAX;
+  bool passed = size <= INT32_MAX &&
+                !((type == FILTER_TEXT || type == FILTER_BINARY_TEXT) && size > maxTextStreamLength(n));
   if (!passed) std::printf("filter %d output too large, skipping\n", type);
   for (int i = 0; passed && i < n; ++i) {
     int b = std::getc(input);

@@ -50,10 +50,10 @@ void X86Filter::encode(FILE* input, int n) {
   int32_t end = conversionLimit(input, n);
   putBigEndian(static_cast<uint32_t>(end), tmp);
   std::rewind(input);
-  for (int32_t base = 0; base < n; base += BLOCK_SIZE) {
+  for (int64_t base = 0; base < n; base += BLOCK_SIZE) {
     // Never more than n bytes, so the stream always matches its header (a file that grew since
     // its size was taken is cut, one that shrank fails the round-trip check).
-    int k = static_cast<int>(std::fread(buf, 1, static_cast<size_t>(std::min(BLOCK_SIZE, n - base)), input));
+    int k = static_cast<int>(std::fread(buf, 1, static_cast<size_t>(std::min<int64_t>(BLOCK_SIZE, n - base)), input));
     // From the block's end backwards, so an opcode is tested before any conversion reaches it,
     // while the decoder, going forwards, undoes the conversions in the reverse order.
     for (int j = k - 1; j >= 4; --j) {

@@ -178,6 +178,7 @@ void ArchiveRun::restoreEntry(const std::string& name, int32_t size, bool nameGi
   currentFilterType = FILTER_COPY;
   currentFilterType = coder_->decodeByte();
   std::unique_ptr<Filter> filter = makeFilter(nullptr, *coder_);
+  filter->decodedSize = size;
   if (existing) {
     compareEntry(existing, *filter, size);
     std::fclose(existing);

@@ -30,7 +30,7 @@ void MatchPredictor::startByte() {
   contextHash_ = (contextHash_ * 7976u + static_cast<uint32_t>(s.back(1)) + 1) & hashMask_;
   if (matchLength_ > 0) {
     ++matchLength_;
-    ++matchPointer_;
+    matchPointer_ = static_cast<int32_t>(static_cast<uint32_t>(matchPointer_) + 1);
   } else {
     matchPointer_ = positionTable_[contextHash_];
     // Positions are stored from 1 on, so 0 is an empty entry. One a whole history back has been

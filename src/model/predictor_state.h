@@ -36,6 +36,11 @@ struct PredictorState {
 
 inline PredictorState predictorState;
 
+// a - b for byte positions, wrapping as position does past 2^31.
+inline int32_t positionDistance(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
 // Type of the member whose encoded stream is being coded (0 while a type byte is coded).
 inline int currentFilterType = 0;
 

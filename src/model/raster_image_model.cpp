@@ -88,9 +88,9 @@ void RasterImageModel::detectHeaders() {
   }
 
   if (s.lastFourBytes == kTiffSignature) tiffStart_ = position;
-  if (position - tiffStart_ == 4 && s.lastFourBytes != kFirstDirectoryAt8) {
+  if (positionDistance(position, tiffStart_) == 4 && s.lastFourBytes != kFirstDirectoryAt8) {
     tiffStart_ = 0;
-  } else if (tiffStart_ != 0 && position - tiffStart_ == kTiffDirectoryWait) {
+  } else if (tiffStart_ != 0 && positionDistance(position, tiffStart_) == kTiffDirectoryWait) {
     examineTiffDirectory();
   }
 }

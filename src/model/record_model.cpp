@@ -40,10 +40,10 @@ void RecordModel::startByte() {
   const uint32_t lastPair = s.lastFourBytes & 0xFFFF;
 
   // Five occurrences of one value at one distance r; short distances need two more behind them.
-  const int r = position - lastSeen1_[lastByte];
-  const bool evidence = r > 1 && r == lastSeen1_[lastByte] - lastSeen2_[lastByte] &&
-                        r == lastSeen2_[lastByte] - lastSeen3_[lastByte] &&
-                        r == lastSeen3_[lastByte] - lastSeen4_[lastByte] &&
+  const int r = positionDistance(position, lastSeen1_[lastByte]);
+  const bool evidence = r > 1 && r == positionDistance(lastSeen1_[lastByte], lastSeen2_[lastByte]) &&
+                        r == positionDistance(lastSeen2_[lastByte], lastSeen3_[lastByte]) &&
+                        r == positionDistance(lastSeen3_[lastByte], lastSeen4_[lastByte]) &&
                         (r > 15 || (s.back(5 * r + 1) == lastByte && s.back(6 * r + 1) == lastByte));
   if (evidence) {
     if (r == candidateLength1_) {

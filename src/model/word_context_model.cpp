@@ -40,10 +40,10 @@ void WordContextModel::startByte() {
     }
     if (lastByte == '\n') {
       previousLineStart_ = lineStart_;
-      lineStart_ = s.position - 1;
+      lineStart_ = positionDistance(s.position, 1);
     }
   }
-  uint32_t column = static_cast<uint32_t>(std::min<int64_t>(255, static_cast<int64_t>(s.position) - lineStart_));
+  uint32_t column = static_cast<uint32_t>(std::min<int32_t>(255, positionDistance(s.position, lineStart_)));
   uint32_t above = static_cast<uint32_t>(s.at(static_cast<int32_t>(static_cast<uint32_t>(previousLineStart_) + column)));
   uint32_t last = static_cast<uint32_t>(s.back(1));
   uint32_t h = w[0] * 271 + last;

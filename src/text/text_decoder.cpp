@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "filter/dictionary_filter.h"
 #include "frontend/progress.h"
 #include "platform/error_text.h"
 #include "text/dictionary_directory.h"
@@ -55,11 +56,11 @@ TextDecoder::TextDecoder(Filter& filter) : filter_(filter), lineEnds_(std::make_
 
 TextDecoder::~TextDecoder() = default;
 
-void TextDecoder::stage() {
+bool TextDecoder::stage() {
   if (filter_.tmp) {
     source_ = filter_.tmp;
     fromFilterTmp_ = true;
-    return;
+    return true;
   }
   staging_ = std::make_unique<TemporaryFile>("kavri-vyk-");
   FILE* file = staging_->stream();
@@ -73,6 +74,10 @@ void TextDecoder::stage() {
     total = (total << 8) | static_cast<uint32_t>(c);
     std::putc(c, file);
   }
+  if (filter_.decodedSize >= 0 && total > maxTextStreamLength(filter_.decodedSize)) {
+    std::printf("File is corrupted!\n");
+    return false;
+  }
   int64_t rest = static_cast<int64_t>(total) - 4;
   for (int64_t k = 0; k < rest; ++k) {
     std::putc(filter_.nextEncodedByte() & 255, file);
@@ -84,6 +89,7 @@ void TextDecoder::stage() {
   }
   std::rewind(file);
   source_ = file;
+  return true;
 }
 
 // The side stream sits right before the final 4 bytes that give its length m.
@@ -172,7 +178,7 @@ int TextDecoder::nextBodyByte() {
 int TextDecoder::decode() {
   if (firstCall_) {
     firstCall_ = false;
-    stage();
+    if (!stage()) phase_ = PHASE_FINISHED;
   }
   if (phase_ == PHASE_NOT_STARTED) phase_ = start() ? PHASE_DECODING : PHASE_FINISHED;
   if (phase_ == PHASE_FINISHED) return -1;

@@ -39,7 +39,7 @@ class TextDecoder {
   static constexpr int END = -1;
   static constexpr int NONE = -2;
 
-  void stage();
+  bool stage();
   bool start();
   bool readSideStream(int64_t total, int64_t headerLength, std::vector<uint8_t>& side);
   int nextBodyByte();

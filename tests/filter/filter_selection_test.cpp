@@ -88,5 +88,26 @@ TEST(FilterSelection, TextIsTransformedAndEmptyFilesAreStoredPlain) {
   EXPECT_EQ(compare.out.find("differ"), std::string::npos) << compare.out;
 }
 
+TEST(FilterSelection, DamagedTextStreamLengthIsRefusedNotPulled) {
+  ScratchDirectory dir;
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "A short line of plain text for the transform.\n";
+  dir.write("t.txt", text);
+  ASSERT_EQ(runKavri(dir.path(), {"a.kv", "t.txt"}).status, 0);
+  std::string archive = dir.read("a.kv");
+  size_t payload = archive.find('\x1a') + 1;
+  // The stream's length field sits right behind the type byte; damage it into gigabytes.
+  archive[payload + 2] = '\0';
+  dir.write("d.kv", archive);
+  ScratchDirectory out;
+  RunResult r = runKavri(out.path(), {dir.file("d.kv")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("File is corrupted!"), std::string::npos) << r.out;
+  EXPECT_EQ(out.read("t.txt").size(), text.size());
+  size_t files = 0;
+  for (auto& entry : std::filesystem::directory_iterator(out.path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);  // no staging file left behind
+}
+
 }  // namespace
 }  // namespace kavri
