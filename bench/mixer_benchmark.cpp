@@ -1,12 +1,23 @@
-// Mixer kernels per instruction set, and one coded bit of the full mixer at the predictor's size.
+// Mixer kernels per instruction set, one coded bit of the full mixer at the predictor's size, and
+// one byte through the whole predictor on real data.
+//
+// The predictor's models are process-wide and sized by the option digit when first used, so one
+// run measures one option: --predictor_option=N (0..9, default 1).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "model/aligned_array.h"
+#include "model/bit_predictor.h"
+#include "model/history_buffer.h"
+#include "model/memory_ledger.h"
 #include "model/mixer_kernels.h"
 #include "model/probability_tables.h"
 #include "model/weight_mixer.h"
@@ -72,11 +83,64 @@ void mixerBitBench(benchmark::State& state, const MixerKernels* kernels) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Text, x86 code and C++ source from the benchmark corpus, or made-up words when it is missing.
+std::vector<uint8_t> predictorData() {
+  std::vector<uint8_t> data;
+  for (const char* name : {"licenses.txt", "libssp-0.dll", "stl_headers.h"}) {
+    std::ifstream file(std::string(KAVRI_CORPUS_DIR) + "/" + name, std::ios::binary);
+    data.insert(data.end(), std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  if (data.empty()) {
+    std::mt19937 random(4);
+    static const char* const words[] = {"the ", "mixer ", "of ", "context ", "weights\n", "and ", "a ", "bit "};
+    while (data.size() < (1u << 22))
+      for (const char* c = words[random() % 8]; *c; ++c) data.push_back(static_cast<uint8_t>(*c));
+  }
+  return data;
+}
+
+// One byte: BitPredictor.update for each of its 8 bits, as the coder calls it. Bytes are taken in
+// file order, so the models see data as they would in an archive (the first iterations also
+// build the models' tables).
+void predictorByteBench(benchmark::State& state, int option) {
+  buildTables();
+  MemoryLedger::setMem(65536 << option);
+  HistoryBuffer::create(static_cast<uint32_t>(MemoryLedger::mem()) * 8);
+  static const std::vector<uint8_t> data = predictorData();
+  BitPredictor predictor;
+  size_t next = 0;
+  for (auto _ : state) {
+    int c = data[next];
+    if (++next == data.size()) next = 0;
+    for (int i = 7; i >= 0; --i) predictor.update((c >> i) & 1);
+    benchmark::DoNotOptimize(predictor.p);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations());
+}
+
+// Takes --predictor_option=N out of the arguments.
+int takePredictorOption(int& argc, char** argv) {
+  int option = 1;
+  const char* flag = "--predictor_option=";
+  int kept = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
+      option = std::atoi(argv[i] + std::strlen(flag));
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  return option < 0 || option > 9 ? 1 : option;
+}
+
 }  // namespace
 }  // namespace kavri
 
 int main(int argc, char** argv) {
   using namespace kavri;
+  int option = takePredictorOption(argc, argv);
+  benchmark::RegisterBenchmark(("predictorByte/option" + std::to_string(option)).c_str(), predictorByteBench, option);
   for (const MixerKernels& k : availableMixerKernels()) {
     std::string name = k.name;
     benchmark::RegisterBenchmark(("weightedSum/400/" + name).c_str(), weightedSumBench, &k);

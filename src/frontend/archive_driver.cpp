@@ -26,6 +26,11 @@ namespace kavri {
 
 namespace {
 
+// The coder and the filters move one byte per stream call; a larger buffer makes the system
+// calls behind them rare.
+constexpr size_t kStreamBuffer = 1 << 16;
+void useLargeBuffer(FILE* stream) { std::setvbuf(stream, nullptr, _IOFBF, kStreamBuffer); }
+
 [[noreturn]] void failWith(const std::string& name) {
   reportSystemError(name);
   std::exit(1);
@@ -150,6 +155,7 @@ int ArchiveRun::run() {
 void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
   FILE* file = openFileForReading(name);  // refuses a directory, which it may have become since it was listed
   if (!file) failWith(name);
+  useLargeBuffer(file);
   int64_t start = streamPosition(archive_);
   std::unique_ptr<Filter> filter = makeFilter(name.c_str(), *coder_);
   bool complete = compressFile(*filter, file, size, *coder_);
@@ -175,6 +181,7 @@ void ArchiveRun::restoreEntry(const std::string& name, int32_t size, bool nameGi
   // even opened: an open can wait for ever or have effects of its own. A name typed by the user is theirs.
   bool special = !nameGiven && isSpecialFile(name);
   FILE* existing = special ? nullptr : std::fopen(name.c_str(), "rb");
+  if (existing) useLargeBuffer(existing);
   currentFilterType = FILTER_COPY;
   currentFilterType = coder_->decodeByte();
   std::unique_ptr<Filter> filter = makeFilter(nullptr, *coder_);
@@ -216,10 +223,12 @@ void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t s
   } else {
     createParentDirectories(name);
     output = createOutputFile(name);
-    if (!output)
+    if (!output) {
       reportSystemError(name);
-    else
+    } else {
+      useLargeBuffer(output);
       removeAtExit(name, true, output);  // a failure on the way, here or in the filter, leaves no partial file
+    }
   }
   for (int32_t p = 0; p < size; ++p) {
     showProgress(p);
@@ -269,6 +278,7 @@ int runArchiver(int argc, char** argv) {
     if (!archive) failWith(archiveName);
     removeAtExit(archiveName, true, archive);
   }
+  useLargeBuffer(archive);
   ArchiveRun run(archive, archiveName, mode, argc, argv, archiveIndex);
   return run.run();
 }

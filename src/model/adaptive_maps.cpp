@@ -1,5 +1,7 @@
 #include "model/adaptive_maps.h"
 
+#include <cstring>
+
 #include "model/state_table.h"
 
 namespace kavri {
@@ -14,10 +16,10 @@ HistoryMap::HistoryMap() : table_(256) {
 }
 
 RefineMap::RefineMap(int contexts) : contexts_(contexts), table_(static_cast<size_t>(contexts) * 33) {
-  for (int j = 0; j < 33; ++j) {
-    uint16_t start = static_cast<uint16_t>(logistic((j - 16) * 128) * 16);
-    for (int cx = 0; cx < contexts; ++cx) table_[static_cast<size_t>(cx) * 33 + j] = start;
-  }
+  // Every context starts alike: fill the first and copy it, in address order.
+  uint16_t* first = table_.data();
+  for (int j = 0; j < 33; ++j) first[j] = static_cast<uint16_t>(logistic((j - 16) * 128) * 16);
+  for (int cx = 1; cx < contexts; ++cx) std::memcpy(first + static_cast<size_t>(cx) * 33, first, 33 * sizeof(uint16_t));
 }
 
 }  // namespace kavri

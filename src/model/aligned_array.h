@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "model/large_pages.h"
 #include "model/memory_ledger.h"
 
 namespace kavri {
 
-// Zero-filled heap array whose first element lies on a 64-byte boundary. It books its element
-// bytes plus 64 in the MemoryLedger before it allocates (so a failed request still counts toward
+// Zero-filled heap array whose first element lies on a 64-byte boundary (on a large-page boundary
+// for large tables). It books its element bytes plus 64 in the MemoryLedger before it allocates (so a failed request still counts toward
 // the peak) and releases the same amount when destroyed. Out of memory ends the process.
 // Slots that would hold pointers hold 32-bit offsets instead, so the booking is the same everywhere.
 template <typename T>
@@ -22,13 +23,18 @@ class AlignedArray {
 
   void allocate(size_t count) {
     reset();
-    bookedBytes_ = static_cast<int64_t>(count * sizeof(T) + 64);
+    size_t bytes = count * sizeof(T);
+    bookedBytes_ = static_cast<int64_t>(bytes + 64);
     MemoryLedger::book(bookedBytes_);
-    raw_ = std::calloc(count * sizeof(T) + 64, 1);
+    // A large table starts on a large-page boundary instead (see large_pages.h); the pages
+    // before it are never touched, so they take no memory.
+    size_t alignment = bytes >= kLargePage ? kLargePage : 64;
+    raw_ = std::calloc(bytes + alignment, 1);
     if (!raw_) outOfMemory();
-    uintptr_t address = (reinterpret_cast<uintptr_t>(raw_) & ~uintptr_t(63)) + 64;
+    uintptr_t address = (reinterpret_cast<uintptr_t>(raw_) & ~uintptr_t(alignment - 1)) + alignment;
     data_ = reinterpret_cast<T*>(address);
     count_ = count;
+    if (alignment == kLargePage) adviseLargePages(data_, bytes);
   }
 
   void reset() {

@@ -1,6 +1,11 @@
 #include "model/hashed_context_map.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/hashing.h"
 #include "model/probability_tables.h"
@@ -23,17 +28,33 @@ inline void storeCheck(uint8_t* bucket, int k, uint32_t check) {
   bucket[2 * k] = static_cast<uint8_t>(check);
   bucket[2 * k + 1] = static_cast<uint8_t>(check >> 8);
 }
+
+// The first slot (0..6) of the bucket that has the check, or -1.
+inline int firstSlotWithCheck(const uint8_t* bucket, uint32_t check) {
+#if defined(__SSE2__)
+  // All seven checks in one compare; the eighth lane (the recency byte and slot 0's first byte)
+  // is masked off. Each lane sets two mask bits.
+  __m128i checks = _mm_load_si128(reinterpret_cast<const __m128i*>(bucket));
+  __m128i equal = _mm_cmpeq_epi16(checks, _mm_set1_epi16(static_cast<int16_t>(check)));
+  unsigned byteMask = static_cast<unsigned>(_mm_movemask_epi8(equal)) & 0x3FFFu;
+  return byteMask ? std::countr_zero(byteMask) >> 1 : -1;
+#else
+  for (int k = 0; k < kSlotsPerBucket; ++k)
+    if (loadCheck(bucket, k) == check) return k;
+  return -1;
+#endif
+}
 }  // namespace
 
 HashedContextMap::HashedContextMap(uint32_t tableBytes, int slotCount)
-    : slotCount_(slotCount),
+    : slotCount_(std::clamp(slotCount, 1, kMaxSlots)),
       bucketMask_(tableBytes / kBucketBytes - 1),
       buckets_(tableBytes),
-      current_(static_cast<size_t>(slotCount)),
-      slotStart_(static_cast<size_t>(slotCount)),
-      context_(static_cast<size_t>(slotCount)),
-      run_(static_cast<size_t>(slotCount)),
-      historyMaps_(new HistoryMap[static_cast<size_t>(slotCount)]) {
+      current_(static_cast<size_t>(slotCount_)),
+      slotStart_(static_cast<size_t>(slotCount_)),
+      context_(static_cast<size_t>(slotCount_)),
+      run_(static_cast<size_t>(slotCount_)),
+      historyMaps_(new HistoryMap[static_cast<size_t>(slotCount_)]) {
   for (int i = 0; i < slotCount_; ++i) {
     current_[i] = slotStart_[i] = kFirstSlotByte;
     run_[i] = kFirstSlotByte + kRunRecordByte;
@@ -59,30 +80,36 @@ void HashedContextMap::setContext(int i, uint32_t hash) {
   }
 }
 
-uint32_t HashedContextMap::findSlot(uint32_t contextHash) {
+inline uint32_t HashedContextMap::findSlot(uint32_t contextHash) {
   uint32_t bucketOffset = ((contextHash + static_cast<uint32_t>(ownPartialByte_)) & bucketMask_) * kBucketBytes;
   uint8_t* bucket = buckets_.data() + bucketOffset;
   uint32_t check = contextHash >> 16;
-  int recency = bucket[kRecencyByte];
   // Only lookups write the recency byte and its low nibble is always a slot number 0..6.
-  int mostRecent = recency & 15;
+  int mostRecent = bucket[kRecencyByte] & 15;
   if (loadCheck(bucket, mostRecent) == check) return bucketOffset + kFirstSlotByte + kSlotBytes * mostRecent;
+  return findOtherSlot(bucketOffset, check);
+}
 
-  int secondRecent = recency >> 4;
-  int victim = 0;
-  int victimPriority = 256;
-  for (int k = 0; k < kSlotsPerBucket; ++k) {
-    if (loadCheck(bucket, k) == check) {
-      bucket[kRecencyByte] = static_cast<uint8_t>((recency << 4) | k);
-      return bucketOffset + kFirstSlotByte + kSlotBytes * k;
-    }
-    int priority = bucket[kFirstSlotByte + kSlotBytes * k];
-    if (k != mostRecent && k != secondRecent && priority < victimPriority) {
-      victim = k;
-      victimPriority = priority;
-    }
+uint32_t HashedContextMap::findOtherSlot(uint32_t bucketOffset, uint32_t check) {
+  uint8_t* bucket = buckets_.data() + bucketOffset;
+  int recency = bucket[kRecencyByte];
+  if (int k = firstSlotWithCheck(bucket, check); k >= 0) {
+    bucket[kRecencyByte] = static_cast<uint8_t>((recency << 4) | k);
+    return bucketOffset + kFirstSlotByte + kSlotBytes * k;
   }
-  // Two slots are protected, so one of the other five always gives way.
+  // The slot of lowest priority gives way, the first of equals; the two most recently used are
+  // protected, so one of the other five always does.
+  int mostRecent = recency & 15;
+  int secondRecent = recency >> 4;
+  // Keys of priority and slot number, the protected ones out of reach; no branch depends on them.
+  int lowest = 256 * 8;
+#pragma GCC unroll 7
+  for (int k = 0; k < kSlotsPerBucket; ++k) {
+    int protectedSlot = (k == mostRecent) | (k == secondRecent);
+    int key = (bucket[kFirstSlotByte + kSlotBytes * k] + 256 * protectedSlot) * 8 + k;
+    lowest = std::min(lowest, key);
+  }
+  int victim = lowest & 7;
   bucket[kRecencyByte] = static_cast<uint8_t>(0xF0 | victim);
   storeCheck(bucket, victim, check);
   uint32_t slot = bucketOffset + kFirstSlotByte + kSlotBytes * victim;
@@ -96,54 +123,76 @@ int HashedContextMap::mixInto(WeightMixer& mixer, int bit) {
     ownLastByte_ = ownPartialByte_ - 256;
     ownPartialByte_ = 1;
   }
-  uint8_t* table = buckets_.data();
-  int nonEmpty = 0;
-  // Slots are handled strictly one after the other: a lookup may reuse a slot that a later
+  // The table is written through byte pointers, which may alias anything, so everything the loops
+  // read more than once is taken into locals first.
+  uint8_t* const table = buckets_.data();
+  uint32_t* const current = current_.data();
+  uint32_t* const slotStart = slotStart_.data();
+  const uint32_t* const context = context_.data();
+  uint32_t* const run = run_.data();
+  const int slotCount = slotCount_;
+  const int phase = phase_;
+  const int bitsSinceSet = bitsSinceSet_;
+  const int partialByte = ownPartialByte_;
+  const int lastByte = ownLastByte_;
+  // Where the next state lies from the slot start: bit 0 or bits 2 and 5 at 0, then by the bits
+  // coded since the lookup.
+  const uint32_t stateOffset = phase == 0   ? 0
+                               : phase == 1 ? 1 + static_cast<uint32_t>(partialByte & 1)
+                                            : 3 + static_cast<uint32_t>(partialByte & 3);
+
+  // First every table access, slot by slot in order: a lookup may reuse a slot that a later
   // context slot still points into.
-  for (int i = 0; i < slotCount_; ++i) {
-    uint8_t* state = table + current_[i];
+  int runValues[kMaxSlots];
+  uint8_t nextStates[kMaxSlots];
+  for (int i = 0; i < slotCount; ++i) {
+    uint8_t* state = table + current[i];
     *state = static_cast<uint8_t>(nextStateDamped(*state, bit));
-
-    uint32_t next;
-    if (phase_ == 0)
-      next = slotStart_[i] = findSlot(context_[i]);
-    else if (phase_ == 1)
-      next = slotStart_[i] + 1 + static_cast<uint32_t>(ownPartialByte_ & 1);
-    else
-      next = slotStart_[i] + 3 + static_cast<uint32_t>(ownPartialByte_ & 3);
-    current_[i] = next;
-
-    if (bitsSinceSet_ == 0) {
-      closeRunRecord(table + run_[i], ownLastByte_);
-      run_[i] = slotStart_[i] + kRunRecordByte;
+    if (phase == 0) slotStart[i] = findSlot(context[i]);
+    current[i] = slotStart[i] + stateOffset;
+    if (bitsSinceSet == 0) {
+      closeRunRecord(table + run[i], lastByte);
+      run[i] = slotStart[i] + kRunRecordByte;
     }
-    mixer.addInput(bitsSinceSet_ < 8 ? runInput(loadRunRecord(table + run_[i]), bitsSinceSet_, ownPartialByte_) : 0);
-
-    int s = table[next];
-    HistoryMap& history = historyMaps_[i];
-    history.learn(bit);
-    int p = history.predict(s);
-    int stretched = logit(p >> 4) >> 2;
-    int p8 = p >> 8;
-    int noZeros = zeroCount(s) == 0;
-    int noOnes = oneCount(s) == 0;
-    mixer.addInput(stretched);
-    mixer.addInput(2 * p8 - 255);
-    mixer.addInput((noZeros - noOnes) * stretched);
-    mixer.addInput((noZeros ? p8 : 0) - (noOnes ? 255 - p8 : 0));
-    mixer.addInput((noOnes ? p8 : 0) - (noZeros ? 255 - p8 : 0));
-    nonEmpty += s != 0;
+    runValues[i] = bitsSinceSet < 8 ? runInput(loadRunRecord(table + run[i]), bitsSinceSet, partialByte) : 0;
+    nextStates[i] = table[current[i]];
   }
 
-  int before = bitsSinceSet_;
+  // Then the inputs, from the slots' HistoryMaps.
+  HistoryMap* const historyMaps = historyMaps_.get();
+  const int16_t* const logitTable = tables::logitTable;
+  int16_t inputs[kInputsPerSlot * kMaxSlots];
+  int16_t* input = inputs;
+  int nonEmpty = 0;
+  for (int i = 0; i < slotCount; ++i) {
+    int s = nextStates[i];
+    HistoryMap& history = historyMaps[i];
+    history.learn(bit);
+    int p = history.predict(s);
+    int stretched = logitTable[p >> 4] >> 2;
+    int p8 = p >> 8;
+    // 0 or 1; products instead of conditions, as the state is as good as random here.
+    int noZeros = zeroCount(s) == 0;
+    int noOnes = oneCount(s) == 0;
+    input[0] = static_cast<int16_t>(runValues[i]);
+    input[1] = static_cast<int16_t>(stretched);
+    input[2] = static_cast<int16_t>(2 * p8 - 255);
+    input[3] = static_cast<int16_t>((noZeros - noOnes) * stretched);
+    input[4] = static_cast<int16_t>(noZeros * p8 - noOnes * (255 - p8));
+    input[5] = static_cast<int16_t>(noOnes * p8 - noZeros * (255 - p8));
+    input += kInputsPerSlot;
+    nonEmpty += s != 0;
+  }
+  mixer.addInputs(inputs, kInputsPerSlot * slotCount);
+
   // Every count from 8 on behaves the same, so the counter stops there instead of overflowing.
   if (bitsSinceSet_ < 8) ++bitsSinceSet_;
-  phase_ = (phase_ == 2 || before == 1) ? 0 : phase_ + 1;
+  phase_ = (phase == 2 || bitsSinceSet == 1) ? 0 : phase + 1;
   // The lookups at bits 2 and 5 read one of two neighbouring buckets, depending on the coming bit.
   if (phase_ == 0 && bitsSinceSet_ < 8) {
-    for (int i = 0; i < slotCount_; ++i) {
-      prefetchBucket(context_[i], 2 * ownPartialByte_);
-      prefetchBucket(context_[i], 2 * ownPartialByte_ + 1);
+    for (int i = 0; i < slotCount; ++i) {
+      prefetchBucket(context[i], 2 * partialByte);
+      prefetchBucket(context[i], 2 * partialByte + 1);
     }
   }
   return nonEmpty;

@@ -32,8 +32,11 @@ class WeightMixer;
 // state, phase and bit counter go on from where they stopped (that is part of the format).
 class HashedContextMap {
  public:
-  // tableBytes / 64 must be a power of two (at least 1); books the table, the four slot arrays
-  // and the K HistoryMaps, in that order.
+  static constexpr int kMaxSlots = 16;
+  static constexpr int kInputsPerSlot = 6;
+
+  // tableBytes / 64 must be a power of two (at least 1) and slotCount 1..kMaxSlots; books the
+  // table, the four slot arrays and the K HistoryMaps, in that order.
   HashedContextMap(uint32_t tableBytes, int slotCount);
 
   // Sets the context hash of slot i for the coming byte and restarts the phase sequence.
@@ -62,6 +65,8 @@ class HashedContextMap {
  private:
   // Finds or claims the ContextSlot of contextHash in its bucket; returns its byte offset.
   uint32_t findSlot(uint32_t contextHash);
+  // The part of findSlot after the most recent slot did not match.
+  uint32_t findOtherSlot(uint32_t bucketOffset, uint32_t check);
   void prefetchBucket(uint32_t contextHash, int partialByte) const;
 
   int slotCount_;

@@ -29,9 +29,11 @@ inline void closeRunRecord(uint8_t* stored, int c) {
 // those bits with a leading 1: a confidence growing with the log of the count, signed by the
 // recorded byte's next bit, or 0 once the recorded byte disagrees with a known bit. Count 0 gives 0.
 inline int runInput(RunRecord record, int bits, int partial) {
-  if (((record.byte + 256) >> (8 - bits)) != partial) return 0;
+  // Whether the record agrees is as good as random, so the value is computed either way and
+  // chosen without a branch.
+  bool agrees = ((record.byte + 256) >> (8 - bits)) == partial;
   int nextBit = (record.byte >> (7 - bits)) & 1;
-  return (2 * nextBit - 1) * 8 * scaledLog(record.count + 1);
+  return agrees * (2 * nextBit - 1) * 8 * scaledLog(record.count + 1);
 }
 
 }  // namespace kavri

@@ -51,7 +51,6 @@ const uint8_t StateTable[256][4] = {
 
 namespace {
 AlignedArray<uint32_t>* randomWords = nullptr;
-uint32_t randomCounter = 0;  // wraps; 2^32 is a multiple of 64
 }  // namespace
 
 void initLaggedRandom() {
@@ -60,14 +59,8 @@ void initLaggedRandom() {
   w[0] = 123456789u;
   w[1] = 987654321u;
   for (int j = 0; j < 62; ++j) w[j + 2] = 11u * w[j + 1] + ((23u * w[j]) >> 4);
-  randomCounter = 0;
-}
-
-uint32_t nextRandom() {
-  uint32_t* w = randomWords->data();
-  ++randomCounter;
-  w[randomCounter & 63] = w[(randomCounter - 24) & 63] ^ w[(randomCounter - 55) & 63];
-  return w[randomCounter & 63];
+  laggedRandom::words = w;
+  laggedRandom::counter = 0;
 }
 
 }  // namespace kavri

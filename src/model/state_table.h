@@ -11,10 +11,22 @@ inline int nextState(int s, int bit) { return StateTable[s][bit]; }
 inline int zeroCount(int s) { return StateTable[s][2]; }
 inline int oneCount(int s) { return StateTable[s][3]; }
 
-// Lagged pseudo-random words; the sequence runs on for the whole process and is never reseeded.
-uint32_t nextRandom();
-// Builds the word table (part of buildTables()).
+// Builds the lagged pseudo-random words (part of buildTables()).
 void initLaggedRandom();
+
+namespace laggedRandom {
+inline uint32_t* words = nullptr;  // 64 words, built by initLaggedRandom()
+inline uint32_t counter = 0;       // wraps; 2^32 is a multiple of 64
+}  // namespace laggedRandom
+
+// The next lagged pseudo-random word; the sequence runs on for the whole process and is never
+// reseeded. Inline, as the hashed context maps draw one on most bits.
+inline uint32_t nextRandom() {
+  uint32_t* w = laggedRandom::words;
+  uint32_t c = ++laggedRandom::counter;
+  w[c & 63] = w[(c - 24) & 63] ^ w[(c - 55) & 63];
+  return w[c & 63];
+}
 
 // nextState, then above a run of 29 the count grows only with a probability that halves per
 // group of four states. Only the hashed context maps use it.

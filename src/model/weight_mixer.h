@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "model/aligned_array.h"
@@ -34,6 +36,12 @@ class WeightMixer {
     int16_t* slot = room ? inputs_.data() + inputCount_ : &droppedInput_;
     *slot = static_cast<int16_t>(x);
     inputCount_ += room;
+  }
+  // The same as addInput for each of x[0..n-1], in one copy.
+  void addInputs(const int16_t* x, int n) {
+    int kept = std::min(n, inputCapacity_ - inputCount_);
+    std::memcpy(inputs_.data() + inputCount_, x, sizeof(int16_t) * static_cast<size_t>(kept));
+    inputCount_ += kept;
   }
   // Selects weight set selectionOffset + value, then moves the offset on by range.
   void selectWeightSet(int value, int range) {
