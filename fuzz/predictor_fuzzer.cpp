@@ -18,8 +18,9 @@ kavri::BitPredictor* predictor = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kavri::fuzzing::startModels('1');
   predictor = new kavri::BitPredictor;
-  // The models are created on the first update: that too belongs to the set-up.
-  predictor->update(0);
+  // The models are created on the first update: that too belongs to the set-up. A whole byte,
+  // so that the inputs' bytes stay on the predictor's byte boundaries.
+  for (int i = 0; i < 8; ++i) predictor->update(0);
   return 0;
 }
 
