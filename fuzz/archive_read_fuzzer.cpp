@@ -101,6 +101,12 @@ long long restoredBytes(const std::string& archive) {
 
 }  // namespace
 
+// Set-up before the first input, so what it keeps for the whole run is no input's leak.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  sandbox();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Sandbox& box = sandbox();
   std::string archive = std::string("kavri -") + archiveOption + "\r\n";

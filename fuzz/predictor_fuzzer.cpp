@@ -10,12 +10,22 @@
 #include "model/bit_predictor.h"
 #include "model/predictor_state.h"
 
+namespace {
+kavri::BitPredictor* predictor = nullptr;
+}  // namespace
+
+// Set-up before the first input, so what it keeps for the whole run is no input's leak.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kavri::fuzzing::startModels('1');
+  predictor = new kavri::BitPredictor;
+  // The models are created on the first update: that too belongs to the set-up. A whole byte,
+  // so that the inputs' bytes stay on the predictor's byte boundaries.
+  for (int i = 0; i < 8; ++i) predictor->update(0);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kavri;
-  static BitPredictor* predictor = [] {
-    fuzzing::startModels('1');
-    return new BitPredictor;
-  }();
   if (size == 0) return 0;
   currentFilterType = data[0] & 3;
   for (size_t i = 1; i < size; ++i) {

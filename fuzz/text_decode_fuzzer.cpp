@@ -63,6 +63,12 @@ void roundTrip(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+// Set-up before the first input, so what it keeps for the whole run is no input's leak.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  coder();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   if (data[0] & 1)

@@ -61,6 +61,12 @@ void roundTrip(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+// Set-up before the first input, so what it keeps for the whole run is no input's leak.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  coder();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   decodeArbitraryStream(data, size);
   roundTrip(data, size);

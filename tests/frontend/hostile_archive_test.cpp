@@ -3,6 +3,7 @@
 // message. The basic unsafe names, a payload cut after a few bytes and a noise payload are covered
 // by the end-to-end tests; these go further.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +23,7 @@ using testing::RunResult;
 using testing::runKavri;
 using testing::ScratchDirectory;
 
-// The payload of an archive kavri made of one file, from its 0x1A on.
+// The payload of an archive kavri made of the given files, from its 0x1A on.
 std::string payloadOf(const std::vector<std::pair<std::string, std::string>>& files) {
   ScratchDirectory dir;
   std::vector<std::string> args = {"a.kv"};
@@ -52,8 +53,8 @@ std::map<std::string, std::string> snapshot(const std::string& root) {
 }
 
 TEST(HostileArchive, SizesThatDoNotFitInSignedThirtyTwoBitsEndTheEntries) {
-  // Each would come out as a small positive size if it were cut to 32 bits (2^32 + 7 as 7), and
-  // the entry after it is never reached.
+  // Several would come out as small positive sizes if they were cut to 32 bits (2^32 + 7 as 7);
+  // each ends the entries, so the one after it is never reached.
   const std::string payload = payloadOf({{"f", "payload"}});
   const char* sizes[] = {"2147483648", "4294967303", "-4294967289", "18446744073709551623", "99999999999999999999999"};
   for (const char* size : sizes) {
@@ -168,8 +169,11 @@ TEST(HostileArchive, StoredNamesOfWhatIsNoRegularFileAreNeitherReadNorWritten) {
   std::string header = "kavri -0\r\n";
   for (const std::string& name : names) header += "7\t" + name + "\r\n";
   dir.write("h.kv", header + payloadOf({{"a", "1234567"}, {"b", "1234567"}, {"c", "1234567"}, {"d", "1234567"}}));
-  std::string release = "(cd '" + dir.path() + "' && timeout 10 sh -c 'exec 3>pipe' &);";
+  std::string release = "(cd '" + dir.path() + "' && timeout 10 sh -c 'exec 3>pipe' </dev/null >/dev/null 2>&1 &);";
+  // The helper ends once the pipe has a reader, which kavri should never have been.
+  auto releaseHelper = [&] { close(open(dir.file("pipe").c_str(), O_RDONLY | O_NONBLOCK)); };
   RunResult r = runKavri(dir.path(), {"h.kv"}, "", release);
+  releaseHelper();
   EXPECT_EQ(r.status, 0);
   for (const std::string& name : names) {
     EXPECT_NE(r.err.find(name + ": not a regular file\n"), std::string::npos) << name << "\n" << r.err;
@@ -179,6 +183,7 @@ TEST(HostileArchive, StoredNamesOfWhatIsNoRegularFileAreNeitherReadNorWritten) {
 
   // A name given on the command line is the user's choice and is compared as before.
   RunResult given = runKavri(dir.path(), {"h.kv", "folder"}, "", release);
+  releaseHelper();
   EXPECT_NE(given.out.find("7\tpipe -> folder: differ at 0: file=-1"), std::string::npos) << given.out;
 }
 

@@ -41,7 +41,7 @@ void expectFailedWithoutArchive(const RunResult& r, const ScratchDirectory& dir)
 RunResult runWithChangeBetweenSizeAndStore(const ScratchDirectory& dir, const std::string& file,
                                            const std::string& change) {
   for (const char* gate : {"gate1", "gate2"}) EXPECT_EQ(mkfifo(dir.file(gate).c_str(), 0600), 0);
-  std::string helper = "(cd '" + dir.path() + "' && timeout 20 sh -c 'exec 3>gate1; " + change + "; exec 4>gate2') & ";
+  std::string helper = "(cd '" + dir.path() + "' && timeout 20 sh -c 'exec 3>gate1; " + change + "; exec 4>gate2' </dev/null >/dev/null 2>&1) & ";
   RunResult r = runKavri(dir.path(), {"a.kv", file, "gate1", "gate2"}, "", helper);
   EXPECT_NE(r.err.find("gate1: Illegal seek\n"), std::string::npos) << r.err;
   fs::remove(dir.file("gate1"));
