@@ -47,7 +47,7 @@ int fold(int c) {
 
 void lookUpWord(Statistics& stats) {
   const DictionarySample& sample = vykState.sample;
-  const std::vector<int32_t>& hashIndex = vykState.dictionary.hashIndex;
+  const BookedVector<int32_t>& hashIndex = vykState.dictionary.hashIndex;
   const int length = stats.wordLength;
   stats.wordLength = 0;
   if (!sample.allocated() || hashIndex.empty()) return;

@@ -32,7 +32,7 @@ std::vector<std::string> listDictionaries() {
 
 // Enters a sample slot under the first probe of its hash. A word in two dictionaries, or two
 // words on one entry, make the entry ambiguous (-1); a repeat within one block changes nothing.
-void enterSample(DictionarySample& sample, std::vector<int32_t>& hashIndex, int slot) {
+void enterSample(DictionarySample& sample, BookedVector<int32_t>& hashIndex, int slot) {
   const uint8_t* bytes = sample.slotWord(slot);
   const int length = static_cast<int>(sample.slotLength[slot]);
   int32_t& entry = hashIndex[wordHash(bytes, length) & WORD_HASH_MASK];
@@ -48,7 +48,7 @@ void enterSample(DictionarySample& sample, std::vector<int32_t>& hashIndex, int 
   entry = -1;
 }
 
-void storeSample(DictionarySample& sample, std::vector<int32_t>& hashIndex, const std::string& word) {
+void storeSample(DictionarySample& sample, BookedVector<int32_t>& hashIndex, const std::string& word) {
   const int slot = sample.wordCounter++;
   sample.slotOffset[slot] = static_cast<uint32_t>(sample.slotBytes.size());
   sample.slotLength[slot] = static_cast<uint32_t>(word.size());
@@ -123,9 +123,9 @@ void discoverDictionaries() {
 
 void releaseDictionarySample() {
   DictionarySample& sample = vykState.sample;
-  std::vector<uint32_t>().swap(sample.slotOffset);
-  std::vector<uint32_t>().swap(sample.slotLength);
-  std::vector<uint8_t>().swap(sample.slotBytes);
+  BookedVector<uint32_t>().swap(sample.slotOffset);
+  BookedVector<uint32_t>().swap(sample.slotLength);
+  BookedVector<uint8_t>().swap(sample.slotBytes);
   sample.wordCounter = 0;
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "model/booked_allocator.h"
+
 namespace kavri {
 
 inline constexpr int MAX_DICTIONARIES = 255;
@@ -18,9 +20,9 @@ struct DictionarySample {
   bool seen[256] = {};             // bytes in any lower-case line of any dictionary found
 
   // Slot storage, allocated by discovery and released with releaseDictionarySample().
-  std::vector<uint32_t> slotOffset;
-  std::vector<uint32_t> slotLength;
-  std::vector<uint8_t> slotBytes;
+  BookedVector<uint32_t> slotOffset;
+  BookedVector<uint32_t> slotLength;
+  BookedVector<uint8_t> slotBytes;
   int wordCounter = 0;  // next slot
 
   bool allocated() const { return !slotOffset.empty(); }

@@ -125,9 +125,9 @@ uint32_t wordHash(const uint8_t* bytes, int length) {
 void WordDictionary::clearHashIndex() { hashIndex.assign(size_t(1) << WORD_HASH_BITS, 0); }
 
 void WordDictionary::releaseWords() {
-  std::vector<uint32_t>().swap(wordOffset);
-  std::vector<uint8_t>().swap(wordLength);
-  std::vector<uint8_t>().swap(wordBytes);
+  BookedVector<uint32_t>().swap(wordOffset);
+  BookedVector<uint8_t>().swap(wordLength);
+  BookedVector<uint8_t>().swap(wordBytes);
   count = 0;
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/booked_allocator.h"
 #include "text/charset_pair.h"
 #include "text/codewords.h"
 
@@ -30,11 +31,11 @@ struct WordDictionary {
 
   // hashIndex: 2^21 word indices (0 = empty). Discovery uses the same table for its sample
   // slots (see DictionarySample), so a load always starts by clearing it.
-  std::vector<int32_t> hashIndex;
+  BookedVector<int32_t> hashIndex;
 
-  std::vector<uint32_t> wordOffset;  // index -> offset of the word in wordBytes
-  std::vector<uint8_t> wordLength;   // index -> length in bytes (words are at most 255 bytes)
-  std::vector<uint8_t> wordBytes;    // zero-terminated words
+  BookedVector<uint32_t> wordOffset;  // index -> offset of the word in wordBytes
+  BookedVector<uint8_t> wordLength;   // index -> length in bytes (words are at most 255 bytes)
+  BookedVector<uint8_t> wordBytes;    // zero-terminated words
 
   const uint8_t* word(int index) const { return wordBytes.data() + wordOffset[index]; }
   int length(int index) const { return wordLength[index]; }
