@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "coder/payload_coder.h"
 #include "model/history_buffer.h"
 #include "model/memory_ledger.h"
 #include "model/probability_tables.h"
@@ -18,6 +19,21 @@ inline void startModels(char option) {
   MemoryLedger::setMem(mem);
   buildTables();
   HistoryBuffer::create(static_cast<uint32_t>(mem) * 8);
+}
+
+// A coder for filters that read their stream from tmp: it is never asked for a byte. The models
+// are started at option 1 on first use.
+inline PayloadCoder& idleCoder() {
+  struct Setup {
+    FILE* unused = std::fopen("/dev/null", "wb");
+    BitPredictor predictor;
+    PayloadCoder coder{CoderMode::Encode, unused, predictor};
+  };
+  static Setup* setup = [] {
+    startModels('1');
+    return new Setup;
+  }();
+  return setup->coder;
 }
 
 // A stream in memory that reads back the given bytes and then EOF, and takes up to room more

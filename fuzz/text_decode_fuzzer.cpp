@@ -17,19 +17,10 @@ namespace {
 
 using namespace kavri;
 
-struct Setup {
-  FILE* unused = std::fopen("/dev/null", "wb");  // the coder is never asked for a byte: tmp feeds the filter
-  BitPredictor predictor;
-  PayloadCoder coder{CoderMode::Encode, unused, predictor};
-};
-
 PayloadCoder& coder() {
-  static Setup* s = [] {
-    fuzzing::startModels('1');
-    setDictionaryDirectory(KAVRI_SOURCE_DIR "/tests/text/fixtures/dictionaries");
-    return new Setup;
-  }();
-  return s->coder;
+  static bool directorySet = (setDictionaryDirectory(KAVRI_SOURCE_DIR "/tests/text/fixtures/dictionaries"), true);
+  (void)directorySet;
+  return fuzzing::idleCoder();
 }
 
 void decodeArbitraryStream(const uint8_t* data, size_t size) {

@@ -14,19 +14,7 @@ namespace {
 
 using namespace kavri;
 
-struct Setup {
-  FILE* unused = std::fopen("/dev/null", "wb");  // the coder is never asked for a byte: tmp feeds the filter
-  BitPredictor predictor;
-  PayloadCoder coder{CoderMode::Encode, unused, predictor};
-};
-
-PayloadCoder& coder() {
-  static Setup* s = [] {
-    fuzzing::startModels('1');
-    return new Setup;
-  }();
-  return s->coder;
-}
+PayloadCoder& coder() { return fuzzing::idleCoder(); }
 
 void decodeArbitraryStream(const uint8_t* data, size_t size) {
   if (size < 2) return;
