@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/compiler.h"
 #include "model/aligned_array.h"
 #include "model/probability_tables.h"
 
@@ -44,8 +45,8 @@ class RefineMap {
   // Asks the processor for the 33 points of a context (they may span two cache lines); changes nothing.
   void prefetch(int context) const {
     const uint16_t* points = table_.data() + static_cast<size_t>(context) * 33;
-    __builtin_prefetch(points);
-    __builtin_prefetch(points + 32);
+    prefetchLine(points);
+    prefetchLine(points + 32);
   }
 
  private:

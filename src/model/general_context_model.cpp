@@ -2,6 +2,7 @@
 
 #include "model/bilevel_image_model.h"
 #include "model/memory_ledger.h"
+#include "model/next_byte_view.h"
 #include "model/predictor_state.h"
 #include "model/record_model.h"
 #include "model/skip_context_model.h"
@@ -81,8 +82,10 @@ void GeneralContextModel::prefetchNextByte() const {
   }
 }
 
-uint32_t GeneralContextModel::x86Context(int i) {
-  const PredictorState& s = predictorState;
+uint32_t GeneralContextModel::x86Context(int i) { return x86ContextAt(predictorState, i); }
+
+template <class History>
+uint32_t GeneralContextModel::x86ContextAt(const History& s, int i) {
   // 0x0F is the two-byte opcode escape, 0x66 and 0x67 the operand- and address-size prefixes.
   int p1 = s.back(i + 2);
   int p2 = s.back(i + 3);
@@ -98,6 +101,12 @@ void GeneralContextModel::mixX86Contexts(WeightMixer& mixer) {
   if (predictorState.bitIndex == 0)
     for (int i = 0; i < 12; ++i) x86Map_->setContext(i, x86Context(i));
   x86Map_->mixInto(mixer, predictorState.lastBit);
+  if (predictorState.bitIndex == 7) {
+    for (int lastBit = 0; lastBit < 2; ++lastBit) {
+      NextByteView next(predictorState, lastBit);
+      for (int i = 0; i < 12; ++i) x86Map_->prefetchNextByte(i, x86ContextAt(next, i));
+    }
+  }
 }
 
 }  // namespace kavri

@@ -37,6 +37,8 @@ class GeneralContextModel {
 
  private:
   void mixX86Contexts(WeightMixer& mixer);
+  template <class History>
+  static uint32_t x86ContextAt(const History& s, int i);
   // At the last bit of a byte: prefetches what the coming byte start will look up.
   void prefetchNextByte() const;
 

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/compiler.h"
 #include "model/hashing.h"
 #include "model/probability_tables.h"
 #include "model/state_table.h"
@@ -62,7 +63,7 @@ HashedContextMap::HashedContextMap(uint32_t tableBytes, int slotCount)
 }
 
 void HashedContextMap::prefetchBucket(uint32_t contextHash, int partialByte) const {
-  __builtin_prefetch(buckets_.data() + static_cast<size_t>((contextHash + static_cast<uint32_t>(partialByte)) & bucketMask_) *
+  prefetchLine(buckets_.data() + static_cast<size_t>((contextHash + static_cast<uint32_t>(partialByte)) & bucketMask_) *
                                            kBucketBytes);
 }
 
