@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 
 namespace kavri {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "filter/text_analysis.h"
+#include "text/text_analysis.h"
 #include "text/dictionary_directory.h"
 #include "text/vyk_state.h"
 
