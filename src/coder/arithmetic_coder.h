@@ -54,6 +54,7 @@ class ArithmeticCoder {
   }
 
   CoderMode mode() const { return mode_; }
+  Predictor& predictor() { return predictor_; }
   FILE* archive() const { return archive_; }
 
  private:

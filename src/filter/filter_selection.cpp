@@ -8,7 +8,6 @@
 #include "filter/dictionary_filter.h"
 #include "filter/x86_filter.h"
 #include "frontend/progress.h"
-#include "model/predictor_state.h"
 #include "platform/error_text.h"
 #include "platform/file_system.h"
 #include "platform/temporary_file.h"
@@ -53,8 +52,7 @@ bool codeBytes(FILE* in, int n, PayloadCoder& coder) {
 }
 
 bool codeUnfiltered(FILE* input, int n, PayloadCoder& coder) {
-  currentFilterType = FILTER_COPY;
-  coder.encodeByte(FILTER_COPY);
+  encodeTypeByte(FILTER_COPY, coder);
   return codeBytes(input, n, coder);
 }
 
@@ -81,18 +79,16 @@ int textFilterType(const char* name) {
   return (options & OPTION_PURE_TEXT) ? FILTER_TEXT : FILTER_BINARY_TEXT;
 }
 
-std::unique_ptr<Filter> makeFilter(const char* name, PayloadCoder& coder) {
-  if (name) {
-    static const char* const executable[] = {".exe", ".dll", ".obj", ".ocx", ".drv", nullptr};
-    static const char* const database[] = {".dbf", nullptr};
-    currentFilterType = FILTER_COPY;
-    if (hasExtension(name, executable)) {
-      currentFilterType = FILTER_X86;
-    } else if (!hasExtension(name, database)) {
-      currentFilterType = textFilterType(name);
-    }
-  }
-  switch (currentFilterType) {
+int chooseFilterType(const char* name) {
+  static const char* const executable[] = {".exe", ".dll", ".obj", ".ocx", ".drv", nullptr};
+  static const char* const database[] = {".dbf", nullptr};
+  if (hasExtension(name, executable)) return FILTER_X86;
+  if (hasExtension(name, database)) return FILTER_COPY;
+  return textFilterType(name);
+}
+
+std::unique_ptr<Filter> makeFilter(int type, PayloadCoder& coder) {
+  switch (type) {
     case FILTER_X86: return std::make_unique<X86Filter>(coder);
     case FILTER_TEXT:
     case FILTER_BINARY_TEXT: return std::make_unique<DictionaryFilter>(coder);
@@ -100,8 +96,20 @@ std::unique_ptr<Filter> makeFilter(const char* name, PayloadCoder& coder) {
   }
 }
 
-bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder) {
-  int type = currentFilterType;
+void encodeTypeByte(int type, PayloadCoder& coder) {
+  coder.predictor().setFilterType(FILTER_COPY);
+  coder.encodeByte(type);
+  coder.predictor().setFilterType(type);
+}
+
+int decodeTypeByte(PayloadCoder& coder) {
+  coder.predictor().setFilterType(FILTER_COPY);
+  int type = coder.decodeByte();
+  coder.predictor().setFilterType(type);
+  return type;
+}
+
+bool compressFile(Filter& filter, int type, FILE* input, int n, PayloadCoder& coder) {
   if (type == FILTER_COPY) return codeUnfiltered(input, n, coder);
 
   TemporaryFile staging("kavri-tmp-");
@@ -146,9 +154,7 @@ bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder) {
   } else {
     std::rewind(staging.stream());
     std::printf("-> %d (%s) ", static_cast<int>(size), typeWord(type));
-    currentFilterType = FILTER_COPY;
-    coder.encodeByte(type);
-    currentFilterType = type;
+    encodeTypeByte(type, coder);
     codeBytes(staging.stream(), static_cast<int>(size), coder);
     // The check read all n bytes back; a file that shrank would have failed it.
     complete = true;

@@ -14,9 +14,7 @@
 #include "frontend/line_reader.h"
 #include "frontend/output_names.h"
 #include "frontend/progress.h"
-#include "model/history_buffer.h"
 #include "common/memory_ledger.h"
-#include "model/predictor_state.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"
 #include "platform/exit_removal.h"
@@ -79,7 +77,7 @@ void ArchiveRun::failOnArchiveError() {
 int ArchiveRun::run() {
   char option = readArchiveHeaderLine(archive_, archiveName_);
   MemoryLedger::setMem(65536 << (option - '0'));
-  HistoryBuffer::create(static_cast<uint32_t>(MemoryLedger::mem()) * 8);
+  BitPredictor predictor;  // after MEM, which it and its models size themselves by
   int64_t headerPosition = streamPosition(archive_);
 
   if (mode_ == CoderMode::Decode) {
@@ -94,7 +92,6 @@ int ArchiveRun::run() {
   } else {
     fileLength(archive_);  // to the end, where the payload is appended
   }
-  BitPredictor predictor;  // after MEM and the HistoryBuffer, which the models size themselves by
   PayloadCoder coder(mode_, archive_, predictor);
   coder_ = &coder;
   int64_t coderPosition = streamPosition(archive_);
@@ -157,8 +154,9 @@ void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
   if (!file) failWith(name);
   useLargeBuffer(file);
   int64_t start = streamPosition(archive_);
-  std::unique_ptr<Filter> filter = makeFilter(name.c_str(), *coder_);
-  bool complete = compressFile(*filter, file, size, *coder_);
+  int type = chooseFilterType(name.c_str());
+  std::unique_ptr<Filter> filter = makeFilter(type, *coder_);
+  bool complete = compressFile(*filter, type, file, size, *coder_);
   failOnArchiveError();
   if (!complete) {
     std::fflush(stdout);
@@ -182,9 +180,7 @@ void ArchiveRun::restoreEntry(const std::string& name, int32_t size, bool nameGi
   bool special = !nameGiven && isSpecialFile(name);
   FILE* existing = special ? nullptr : std::fopen(name.c_str(), "rb");
   if (existing) useLargeBuffer(existing);
-  currentFilterType = FILTER_COPY;
-  currentFilterType = coder_->decodeByte();
-  std::unique_ptr<Filter> filter = makeFilter(nullptr, *coder_);
+  std::unique_ptr<Filter> filter = makeFilter(decodeTypeByte(*coder_), *coder_);
   filter->decodedSize = size;
   if (existing) {
     compareEntry(existing, *filter, size);

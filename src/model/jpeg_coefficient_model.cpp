@@ -31,8 +31,9 @@ constexpr std::array<uint8_t, 64> kZigzagRow = zigzagPart(3, 7);     // vertical
 
 }  // namespace
 
-JpegCoefficientModel::JpegCoefficientModel()
-    : elementMask_(static_cast<uint32_t>(MemoryLedger::mem()) - 1),
+JpegCoefficientModel::JpegCoefficientModel(const PredictorState& state)
+    : state_(state),
+      elementMask_(static_cast<uint32_t>(MemoryLedger::mem()) - 1),
       coefStates_(static_cast<size_t>(MemoryLedger::mem()) * ELEMENT_SIZE),
       coefHashes_(CONTEXTS),
       statePointers_(CONTEXTS),
@@ -72,7 +73,7 @@ uint32_t JpegCoefficientModel::findElement(uint32_t h) {
 }
 
 bool JpegCoefficientModel::predict(const JpegParser& decoder, WeightMixer& mixer) {
-  const int bit = predictorState.lastBit;
+  const int bit = state_.lastBit;
   uint8_t* states = coefStates_.data();
 
   if (statePointersSet_) {

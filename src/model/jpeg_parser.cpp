@@ -14,14 +14,11 @@ constexpr int kMaxDhtSegments = 8;
 constexpr int kSymbolTableSize = 2048;
 constexpr int kMaxMcuSize = 64 * JpegParser::MAX_BLOCKS;
 
-// Positions are computed in 64 bits so that no header field can overflow them; at() wraps
-// every position into the history anyway.
-int historyByte(int64_t position) { return predictorState.at(static_cast<int32_t>(position)); }
-
 }  // namespace
 
-JpegParser::JpegParser()
-    : segmentPositions_(kMaxDhtSegments),
+JpegParser::JpegParser(const PredictorState& state)
+    : state_(state),
+      segmentPositions_(kMaxDhtSegments),
       codeLimits_(128),
       symbolTable_(kSymbolTableSize),
       blockComponent_(MAX_BLOCKS),
@@ -30,8 +27,10 @@ JpegParser::JpegParser()
       dcPredictor_(4),
       coefHistory_(COEF_HISTORY_SIZE) {}
 
+int JpegParser::historyByte(int64_t position) const { return state_.at(static_cast<int32_t>(position)); }
+
 bool JpegParser::update() {
-  const PredictorState& s = predictorState;
+  const PredictorState& s = state_;
   if (s.bitIndex == 0) {
     reportedJpeg_ = jpegMode_ == 2 ? 1 : 0;
   } else if (jpegMode_ == 0) {
@@ -76,7 +75,7 @@ void JpegParser::restartInterval() {
 }
 
 bool JpegParser::parseMarkers() {
-  const PredictorState& s = predictorState;
+  const PredictorState& s = state_;
   const int b1 = s.back(1), b2 = s.back(2), b3 = s.back(3), b4 = s.back(4), b5 = s.back(5);
 
   if (jpegMode_ == 0) {
@@ -106,7 +105,7 @@ bool JpegParser::parseMarkers() {
 }
 
 bool JpegParser::buildTables() {
-  const int32_t position = predictorState.position;
+  const int32_t position = state_.position;
   if (segmentCount_ == 0) return abandonImage();
 
   for (int segment = 0; segment < segmentCount_; ++segment) {
@@ -176,7 +175,7 @@ bool JpegParser::buildTables() {
 }
 
 bool JpegParser::decodeBit() {
-  const PredictorState& s = predictorState;
+  const PredictorState& s = state_;
   // The byte after a 0xFF is a stuffed zero or the second half of a marker, not code bits.
   if (s.bitIndex == 0 ? s.back(2) == 0xFF : s.back(1) == 0xFF) return true;
   if (huffBits_ > 32) return abandonImage();

@@ -7,23 +7,19 @@
 
 namespace kavri {
 
-WordContextModel::WordContextModel()
-    : wordMap_(static_cast<uint32_t>(MemoryLedger::mem()) * 32, SLOT_COUNT),
+WordContextModel::WordContextModel(const PredictorState& state)
+    : state_(state),
+      wordMap_(static_cast<uint32_t>(MemoryLedger::mem()) * 32, SLOT_COUNT),
       unusedTable_(static_cast<size_t>(MemoryLedger::mem())) {}
 
-WordContextModel& WordContextModel::instance() {
-  static WordContextModel model;
-  return model;
-}
-
 int WordContextModel::predict(WeightMixer& mixer) {
-  if (predictorState.bitIndex == 0) startByte();
-  wordMap_.mixInto(mixer, predictorState.lastBit);
+  if (state_.bitIndex == 0) startByte();
+  wordMap_.mixInto(mixer, state_.lastBit);
   return 0;
 }
 
 void WordContextModel::startByte() {
-  const PredictorState& s = predictorState;
+  const PredictorState& s = state_;
   uint32_t lastByte = static_cast<uint32_t>(s.back(1));
   if (lastByte >= 'A' && lastByte <= 'Z') lastByte += 32;
   uint32_t* w = wordHash_;

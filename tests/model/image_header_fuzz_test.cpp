@@ -23,6 +23,8 @@ using Bytes = std::vector<uint8_t>;
 
 // The raster model on every bit; the general-path models when it hands the bit on.
 struct PathModels {
+  explicit PathModels(const PredictorState& state) : raster(state), bilevel(state), record(state) {}
+
   RasterImageModel raster;
   BilevelImageModel bilevel;
   RecordModel record;
@@ -148,7 +150,7 @@ class HeaderMutator {
 TEST(ImageHeaderFuzzTest, HostileHeadersStayInsideEveryTable) {
   // A small history, so the stream wraps around it many times.
   ModelBitDriver driver(1u << 16);
-  PathModels models;
+  PathModels models(driver.state());
   HeaderMutator mutator(20261222);
   CaptureStdout();
   for (int round = 0; round < 300; ++round) {

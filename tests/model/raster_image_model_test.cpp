@@ -145,8 +145,8 @@ TEST(RasterImageModelTest, DetectsAnnouncesAndLimitsImages) {
   for (const ActivityCase& c : cases) {
     SCOPED_TRACE(c.name);
     ModelBitDriver driver;
-    RasterImageModel model;
-    const PredictorState& s = predictorState;
+    RasterImageModel model(driver.state());
+    const PredictorState& s = driver.state();
     CaptureStdout();
     driver.codeBytes(model, c.data, [&](int result) {
       const int32_t position = s.position;
@@ -163,7 +163,7 @@ TEST(RasterImageModelTest, DetectsAnnouncesAndLimitsImages) {
 // leaves the model active with a row length of 0 (the inputs still come, on the general path).
 TEST(RasterImageModelTest, RefusedTiffInsideAnActiveImageKeepsItActiveWithRowLengthZero) {
   ModelBitDriver driver;
-  RasterImageModel model;
+  RasterImageModel model(driver.state());
   Bytes data = bmpFile(100, 100);
   const int32_t refusedAt = 1000 + 4 + 200;
   const Bytes tiff = tiffFile(uncompressedDirectory(32, 16, 1, 5), 0);
@@ -171,7 +171,7 @@ TEST(RasterImageModelTest, RefusedTiffInsideAnActiveImageKeepsItActiveWithRowLen
   CaptureStdout();
   int resultAfter = -1, inputsAfter = -1;
   driver.codeBytes(model, data, [&](int result) {
-    if (predictorState.position == refusedAt + 10) {
+    if (driver.state().position == refusedAt + 10) {
       resultAfter = result;
       inputsAfter = driver.inputsAdded();
     }
@@ -187,7 +187,7 @@ TEST(RasterImageModelTest, RefusedTiffInsideAnActiveImageKeepsItActiveWithRowLen
 TEST(RasterImageModelTest, SmoothPictureIsPredictedFromItsNeighbours) {
   auto costOfPixels = [](int32_t width, int32_t declaredWidth) {
     ModelBitDriver driver;
-    RasterImageModel model;
+    RasterImageModel model(driver.state());
     CaptureStdout();
     const int32_t rows = 120;
     Bytes header = bmpFile(declaredWidth, rows);
