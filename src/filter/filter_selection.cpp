@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ascii.h"
 #include "filter/dictionary_filter.h"
 #include "filter/x86_filter.h"
 #include "frontend/progress.h"
@@ -23,10 +24,7 @@ namespace {
 // Compares ignoring the case of ASCII letters only, whatever the locale.
 bool equalsIgnoringAsciiCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
-    int x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
+    if (toAsciiLower(static_cast<unsigned char>(*a)) != toAsciiLower(static_cast<unsigned char>(*b))) return false;
   }
   return *a == *b;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/ascii.h"
 #include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 
@@ -20,10 +21,9 @@ int WordContextModel::predict(WeightMixer& mixer) {
 
 void WordContextModel::startByte() {
   const PredictorState& s = state_;
-  uint32_t lastByte = static_cast<uint32_t>(s.back(1));
-  if (lastByte >= 'A' && lastByte <= 'Z') lastByte += 32;
+  uint32_t lastByte = static_cast<uint32_t>(toAsciiLower(s.back(1)));
   uint32_t* w = wordHash_;
-  if ((lastByte >= 'a' && lastByte <= 'z') || lastByte >= 128) {
+  if (isAsciiLower(static_cast<int>(lastByte)) || lastByte >= 128) {
     w[0] = w[0] * 1052 + lastByte;
     letterHash_ = letterHash_ * 15952 + lastByte;
   } else {

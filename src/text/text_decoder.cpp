@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/ascii.h"
 #include "frontend/progress.h"
 #include "platform/error_text.h"
 #include "text/dictionary_directory.h"
@@ -12,8 +13,6 @@
 namespace kavri {
 
 namespace {
-
-bool isAsciiLower(int c) { return c >= 'a' && c <= 'z'; }
 
 // Reads 4 bytes big-endian; false at the end of the stream.
 bool readBigEndian(FILE* source, uint32_t& value) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/ascii.h"
 #include "text/text_analysis.h"
 #include "text/dictionary_directory.h"
 #include "text/vyk_state.h"
@@ -10,8 +11,6 @@ namespace kavri {
 
 namespace {
 
-bool isAsciiLower(int c) { return c >= 'a' && c <= 'z'; }
-bool isAsciiUpper(int c) { return c >= 'A' && c <= 'Z'; }
 
 void putBigEndian(uint32_t value, FILE* output) {
   for (int shift = 24; shift >= 0; shift -= 8) std::putc(static_cast<int>((value >> shift) & 255), output);
