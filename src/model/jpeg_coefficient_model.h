@@ -45,6 +45,12 @@ class JpegCoefficientModel {
   static constexpr int ELEMENT_SIZE = 9;
   static constexpr int BUCKET_ELEMENTS = 8;
 
+  // The 19 context hashes of the coming code bits (at a code's start, else every third bit).
+  void hashContexts(const JpegParser& decoder, uint32_t partialCode, int coef, int component);
+  // Selects the private mixer's weight sets and refines its output by the partial code and the
+  // coefficient; the probability of the coming bit.
+  int refinedOutput(int bit, uint32_t partialCode, int coef, int mcuPos);
+
   const PredictorState& state_;
   uint32_t elementMask_;
   AlignedArray<uint8_t> coefStates_;

@@ -77,6 +77,13 @@ class JpegParser {
   bool buildTables();
   bool decodeBit();
   bool completeCoefficient();
+  // Parts of buildTables. The DHT segments seen since the image started into codeLimits and
+  // symbolTable; false when one is damaged.
+  bool readHuffmanTables();
+  // The component and the DC and AC tables of each block of an MCU, from the scan and frame
+  // headers. Returns the number of blocks (0 when the headers are damaged) and sets hmax to the
+  // largest horizontal sampling factor.
+  int assignBlocks(int& hmax);
   bool abandonImage() {
     jpegMode_ = 0;
     return false;

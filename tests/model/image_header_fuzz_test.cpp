@@ -11,6 +11,7 @@
 #include "model/model_bit_driver.h"
 #include "model/raster_image_model.h"
 #include "model/record_model.h"
+#include "support/image_builders.h"
 
 namespace kavri {
 namespace {
@@ -18,6 +19,8 @@ namespace {
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
 using testing::ModelBitDriver;
+using testing::putLe16;
+using testing::putLe32;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -71,15 +74,6 @@ class HeaderMutator {
       default: return static_cast<uint32_t>(draw());
     }
   }
-  void putLe16(Bytes& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-  }
-  void putLe32(Bytes& out, uint32_t v) {
-    putLe16(out, v & 0xFFFF);
-    putLe16(out, v >> 16);
-  }
-
   Bytes bmpHeader() {
     Bytes f = {'B', 'M'};
     putLe32(f, field());
