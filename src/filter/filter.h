@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "coder/payload_coder.h"
 
@@ -20,6 +22,10 @@ class Filter {
   virtual void encode(FILE* input, int n) = 0;
   virtual int decode() = 0;
 
+  // The CRC-32 of the dictionaries the last encode or decode loaded (none for filters that use
+  // none, or when nothing was loaded).
+  virtual std::optional<uint32_t> dictionaryContentCrc() const { return std::nullopt; }
+
   // Next encoded byte (0..255), or -1 past the end of tmp; every call counts in consumed.
   int nextEncodedByte() {
     ++consumed;
@@ -33,6 +39,9 @@ class Filter {
   // How many bytes decode() will be asked for, when the caller knows it (-1 otherwise); lets a
   // decoder refuse a damaged length instead of pulling gigabytes for a small file.
   int32_t decodedSize = -1;
+  // Set by a decoder that found its stream damaged or could not restore it (a dictionary it
+  // needs is missing): why, for the user. decode() then returns -1 for the rest of the file.
+  std::string failure;
 };
 
 // Type 0 (and 4..255 read from an archive): the stream is the file's bytes unchanged.
