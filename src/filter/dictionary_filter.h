@@ -20,6 +20,7 @@ class DictionaryFilter : public Filter {
 
   void encode(FILE* input, int n) override;
   int decode() override;
+  std::optional<uint32_t> dictionaryContentCrc() const override;
 
  private:
   std::unique_ptr<TextDecoder> decoder_;

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "coder/payload_coder.h"
 #include "common/filter_type.h"
@@ -17,6 +19,10 @@ class Filter : public EncodedInput {
 
   virtual void encode(FILE* input, int n) = 0;
   virtual int decode() = 0;
+
+  // The CRC-32 of the dictionaries the last encode or decode loaded (none for filters that use
+  // none, or when nothing was loaded).
+  virtual std::optional<uint32_t> dictionaryContentCrc() const { return std::nullopt; }
 
   // Final, so the filters' own per-byte calls are direct.
   int nextEncodedByte() final {

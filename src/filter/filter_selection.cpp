@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/ascii.h"
+#include "common/crc32.h"
 #include "filter/dictionary_filter.h"
 #include "filter/x86_filter.h"
 #include "frontend/progress.h"
@@ -37,21 +38,23 @@ bool hasExtension(const char* name, const char* const* extensions) {
   return false;
 }
 
-// Codes n bytes of a stream with progress; false when it ended early.
-bool codeBytes(FILE* in, int n, PayloadCoder& coder) {
+// Codes n bytes of a stream with progress, adding each to crc when given; false when the
+// stream ended early.
+bool codeBytes(FILE* in, int n, PayloadCoder& coder, Crc32* crc) {
   bool complete = true;
   for (int i = 0; i < n; ++i) {
     showProgress(i);
     int c = std::getc(in);
     if (c == EOF) complete = false;
     coder.encodeByte(c & 255);
+    if (crc) crc->add(static_cast<uint8_t>(c));
   }
   return complete;
 }
 
-bool codeUnfiltered(FILE* input, int n, PayloadCoder& coder) {
+bool codeUnfiltered(FILE* input, int n, PayloadCoder& coder, Crc32& crc) {
   encodeTypeByte(FILTER_COPY, coder);
-  return codeBytes(input, n, coder);
+  return codeBytes(input, n, coder, &crc);
 }
 
 const char* typeWord(int type) {
@@ -107,8 +110,13 @@ int decodeTypeByte(PayloadCoder& coder) {
   return type;
 }
 
-bool compressFile(Filter& filter, int type, FILE* input, int n, PayloadCoder& coder) {
-  if (type == FILTER_COPY) return codeUnfiltered(input, n, coder);
+bool compressFile(Filter& filter, int type, FILE* input, int n, PayloadCoder& coder, uint32_t* restoredCrc) {
+  Crc32 crc;
+  if (type == FILTER_COPY) {
+    bool complete = codeUnfiltered(input, n, coder, crc);
+    *restoredCrc = crc.value();
+    return complete;
+  }
 
   TemporaryFile staging("kavri-tmp-");
   if (!staging.stream()) {
@@ -134,6 +142,7 @@ bool compressFile(Filter& filter, int type, FILE* input, int n, PayloadCoder& co
   for (int i = 0; passed && i < n; ++i) {
     int b = std::getc(input);
     int d = filter.decode();
+    crc.add(static_cast<uint8_t>(b));
     if (b != d) {
       std::printf("filter %d failed at %d: %d -> %d, skipping\n", type, i, b, d);
       passed = false;
@@ -148,16 +157,18 @@ bool compressFile(Filter& filter, int type, FILE* input, int n, PayloadCoder& co
   bool complete;
   if (!passed) {
     std::rewind(input);
-    complete = codeUnfiltered(input, n, coder);
+    crc = Crc32();
+    complete = codeUnfiltered(input, n, coder, crc);
   } else {
     std::rewind(staging.stream());
     std::printf("-> %d (%s) ", static_cast<int>(size), typeWord(type));
     encodeTypeByte(type, coder);
-    codeBytes(staging.stream(), static_cast<int>(size), coder);
+    codeBytes(staging.stream(), static_cast<int>(size), coder, nullptr);
     // The check read all n bytes back; a file that shrank would have failed it.
     complete = true;
   }
   filter.tmp = nullptr;
+  *restoredCrc = crc.value();
   return complete;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -24,7 +25,8 @@ int decodeTypeByte(PayloadCoder& coder);
 // Codes the type byte and the encoded stream of one file of n bytes, the filter being the one
 // made for type. A filter other than the copy filter is first encoded into a temporary file and
 // decoded back; only if that restores the input exactly is the file stored with it, otherwise as
-// type 0. Returns false when the input ended before n bytes (the file changed while it was stored).
-bool compressFile(Filter& filter, int type, FILE* input, int n, PayloadCoder& coder);
+// type 0. *restoredCrc gets the CRC-32 of the n bytes a decoder will restore. Returns false when
+// the input ended before n bytes (the file changed while it was stored).
+bool compressFile(Filter& filter, int type, FILE* input, int n, PayloadCoder& coder, uint32_t* restoredCrc);
 
 }  // namespace kavri

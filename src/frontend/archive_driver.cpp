@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "coder/payload_coder.h"
+#include "common/crc32.h"
 #include "filter/filter_selection.h"
 #include "frontend/archive_header.h"
 #include "frontend/command_line.h"
+#include "frontend/integrity_record.h"
 #include "frontend/line_reader.h"
 #include "frontend/output_names.h"
 #include "frontend/progress.h"
@@ -68,7 +72,20 @@ class ArchiveRun {
   char** argv_;
   int nameIndex_;
   PayloadCoder* coder_ = nullptr;
+  IntegrityRecord record_;
 };
+
+// The CRC-32 of the archive bytes from position `from` up to `to`, exclusive.
+uint32_t crcOfRange(FILE* archive, int64_t from, int64_t to) {
+  Crc32 crc;
+  seekStream(archive, from);
+  for (int64_t at = from; at < to; ++at) {
+    int c = std::getc(archive);
+    if (c == EOF) break;
+    crc.add(static_cast<uint8_t>(c));
+  }
+  return crc.value();
+}
 
 void ArchiveRun::failOnArchiveError() {
   if (std::ferror(archive_)) failWith(archiveName_);
@@ -95,6 +112,7 @@ int ArchiveRun::run() {
   PayloadCoder coder(mode_, archive_, predictor);
   coder_ = &coder;
   int64_t coderPosition = streamPosition(archive_);
+  const int64_t payloadStart = mode_ == CoderMode::Encode ? coderPosition : coderPosition - 4;
   seekStream(archive_, headerPosition);
 
   int32_t total = 0;
@@ -130,6 +148,12 @@ int ArchiveRun::run() {
 
   seekStream(archive_, coderPosition);
   coder.flush();
+  if (mode_ == CoderMode::Encode) {
+    record_.headerCrc = crcOfRange(archive_, 0, payloadStart);
+    std::vector<uint8_t> bytes = encodeIntegrityRecord(record_);
+    fileLength(archive_);
+    std::fwrite(bytes.data(), 1, bytes.size(), archive_);
+  }
   if (mode_ == CoderMode::Decode && nameIndex_ < argc_ - 1) std::printf("No more files to extract\n");
   if (mode_ == CoderMode::Encode && std::fflush(archive_) != 0) failWith(archiveName_);
   failOnArchiveError();
@@ -156,7 +180,8 @@ void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
   int64_t start = streamPosition(archive_);
   int type = chooseFilterType(name.c_str());
   std::unique_ptr<Filter> filter = makeFilter(type, *coder_);
-  bool complete = compressFile(*filter, type, file, size, *coder_);
+  RecordEntry entry;
+  bool complete = compressFile(*filter, type, file, size, *coder_, &entry.contentCrc);
   failOnArchiveError();
   if (!complete) {
     std::fflush(stdout);
@@ -170,6 +195,11 @@ void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
                  static_cast<long>(size));
   }
   std::printf(" -> %4lld   \n", static_cast<long long>(streamPosition(archive_) - start));
+  // The type the file was stored with: a filter that failed its check left the copy type.
+  const int storedType = coder_->predictor().state().filterType;
+  if (storedType == FILTER_TEXT || storedType == FILTER_BINARY_TEXT)
+    if (std::optional<uint32_t> crc = filter->dictionaryContentCrc()) entry.setDictionaryCrc(*crc);
+  record_.entries.push_back(std::move(entry));
   filter.reset();
   std::fclose(file);
 }
