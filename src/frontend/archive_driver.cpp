@@ -361,7 +361,7 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
     }
   }
   if (cutShort_) {
-    std::printf("\n");
+    std::printf(recordAtEnd_ ? "damaged\n" : "truncated\n");
     return;  // the staged output goes with entry
   }
   entry.crc = crc.value();
@@ -439,7 +439,7 @@ void ReadRun::settle(DecodedEntry& entry, const RecordEntry* expected, bool same
     return;
   }
   if (entry.output) entry.output->discard();
-  if (sameLine) std::printf("damaged\n");
+  if (sameLine) std::printf(why.rfind("damaged", 0) == 0 ? "damaged\n" : "failed\n");
   fail(entry.name, why);
 }
 

@@ -124,7 +124,9 @@ TEST(HostileArchive, FilteredStreamCutShortOrReplacedByNoise) {
       EXPECT_TRUE(r.err.find("h.kv: archive is truncated\n") != std::string::npos ||
                   r.err.find("h.kv: unexpected bytes after the payload\n") != std::string::npos)
           << r.err;
-      if (!noise) EXPECT_FALSE(dir.exists("after"));
+      if (!noise) {
+        EXPECT_FALSE(dir.exists("after"));
+      }
     }
   }
 }
