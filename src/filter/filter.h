@@ -5,6 +5,7 @@
 #include <string>
 
 #include "coder/payload_coder.h"
+#include "text/encoded_input.h"
 
 namespace kavri {
 
@@ -14,10 +15,9 @@ enum FilterType { FILTER_COPY = 0, FILTER_X86 = 1, FILTER_TEXT = 2, FILTER_BINAR
 // A reversible per-file transform. encode() writes a whole encoded stream to tmp; decode()
 // restores one byte per call, pulling encoded bytes only through nextEncodedByte(), which reads
 // tmp while a filter is being checked and the payload coder while extracting.
-class Filter {
+class Filter : public EncodedInput {
  public:
   explicit Filter(PayloadCoder& coder) : coder(coder) {}
-  virtual ~Filter() = default;
 
   virtual void encode(FILE* input, int n) = 0;
   virtual int decode() = 0;
@@ -26,22 +26,15 @@ class Filter {
   // none, or when nothing was loaded).
   virtual std::optional<uint32_t> dictionaryContentCrc() const { return std::nullopt; }
 
-  // Next encoded byte (0..255), or -1 past the end of tmp; every call counts in consumed.
-  int nextEncodedByte() {
+  // Final, so the filters' own per-byte calls are direct.
+  int nextEncodedByte() final {
     ++consumed;
     if (tmp) return std::getc(tmp);
     return coder.decodeByte();
   }
+  bool cutShort() const override { return !tmp && coder.overran(); }
 
   PayloadCoder& coder;
-  FILE* tmp = nullptr;
-  int consumed = 0;
-  // How many bytes decode() will be asked for, when the caller knows it (-1 otherwise); lets a
-  // decoder refuse a damaged length instead of pulling gigabytes for a small file.
-  int32_t decodedSize = -1;
-  // Set by a decoder that found its stream damaged or could not restore it (a dictionary it
-  // needs is missing): why, for the user. decode() then returns -1 for the rest of the file.
-  std::string failure;
 };
 
 // Type 0 (and 4..255 read from an archive): the stream is the file's bytes unchanged.

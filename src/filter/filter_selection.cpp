@@ -6,13 +6,16 @@
 
 #include "common/crc32.h"
 #include "filter/dictionary_filter.h"
-#include "filter/text_analysis.h"
 #include "filter/x86_filter.h"
 #include "frontend/progress.h"
 #include "model/predictor_state.h"
 #include "platform/file_system.h"
 #include "platform/run_end.h"
 #include "platform/temporary_file.h"
+#include "text/dictionary_sample.h"
+#include "text/text_analysis.h"
+#include "text/transformed_stream.h"
+#include "text/vyk_state.h"
 
 namespace kavri {
 
@@ -67,6 +70,19 @@ const char* typeWord(int type) {
 
 }  // namespace
 
+int textFilterType(const char* name) {
+  FILE* file = std::fopen(name, "rb");
+  if (!file) return FILTER_COPY;
+  vykState.transformMode = TRANSFORM_MODE_3;
+  vykState.transformOptions = MODE3_TRANSFORM_OPTIONS;
+  discoverDictionaries();
+  TransformOptions options = analyzeText(file);
+  releaseDictionarySample();
+  std::fclose(file);
+  if (options == 0) return FILTER_COPY;
+  return (options & OPTION_PURE_TEXT) ? FILTER_TEXT : FILTER_BINARY_TEXT;
+}
+
 std::unique_ptr<Filter> makeFilter(const char* name, PayloadCoder& coder) {
   if (name) {
     static const char* const executable[] = {".exe", ".dll", ".obj", ".ocx", ".drv", nullptr};
@@ -75,7 +91,7 @@ std::unique_ptr<Filter> makeFilter(const char* name, PayloadCoder& coder) {
     if (hasExtension(name, executable)) {
       currentFilterType = FILTER_X86;
     } else if (!hasExtension(name, database)) {
-      detectTextType(name);
+      currentFilterType = textFilterType(name);
     }
   }
   switch (currentFilterType) {

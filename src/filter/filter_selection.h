@@ -7,6 +7,10 @@
 
 namespace kavri {
 
+// Judges the named file by text analysis: FILTER_TEXT, FILTER_BINARY_TEXT, or FILTER_COPY when it
+// is neither or cannot be opened.
+int textFilterType(const char* name);
+
 // With a name (a file about to be stored): chooses the filter by extension or text analysis and
 // sets currentFilterType. With null (extracting): builds the filter for currentFilterType.
 std::unique_ptr<Filter> makeFilter(const char* name, PayloadCoder& coder);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "common/aligned_array.h"
 #include "common/byte_order.h"
-#include "model/aligned_array.h"
 
 namespace kavri {
 

@@ -21,7 +21,7 @@
 #include "frontend/output_names.h"
 #include "frontend/progress.h"
 #include "model/history_buffer.h"
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"

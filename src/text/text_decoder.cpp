@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "filter/dictionary_filter.h"
 #include "frontend/progress.h"
 #include "platform/path_separator.h"
 #include "text/dictionary_directory.h"
@@ -51,30 +50,30 @@ uint8_t upperInPair0(uint8_t byte) {
 
 }  // namespace
 
-TextDecoder::TextDecoder(Filter& filter) : filter_(filter), lineEnds_(std::make_unique<LineEndCoder>()) {
+TextDecoder::TextDecoder(EncodedInput& input) : input_(input), lineEnds_(std::make_unique<LineEndCoder>()) {
   chunk_.reserve(4096);
 }
 
 TextDecoder::~TextDecoder() = default;
 
 bool TextDecoder::stage() {
-  if (filter_.tmp) {
-    source_ = filter_.tmp;
+  if (input_.tmp) {
+    source_ = input_.tmp;
     fromFilterTmp_ = true;
     return true;
   }
   staging_ = std::make_unique<TemporaryFile>("kavri-vyk-");
   FILE* file = staging_->stream();
-  if (!file) filter_.failure = std::string("cannot create a scratch file: ") + std::strerror(errno);
+  if (!file) input_.failure = std::string("cannot create a scratch file: ") + std::strerror(errno);
   uint32_t total = 0;
   for (int i = 0; i < 4; ++i) {
-    int c = filter_.nextEncodedByte() & 255;
+    int c = input_.nextEncodedByte() & 255;
     total = (total << 8) | static_cast<uint32_t>(c);
     if (file) std::putc(c, file);
   }
-  if (filter_.decodedSize >= 0 && total > maxTextStreamLength(filter_.decodedSize)) {
+  if (input_.decodedSize >= 0 && total > maxTextStreamLength(input_.decodedSize)) {
     std::printf("File is corrupted!\n");
-    filter_.failure = "damaged text stream (its length does not fit the file)";
+    input_.failure = "damaged text stream (its length does not fit the file)";
     return false;
   }
   // The whole stream is taken from the payload even when it cannot be kept, so the payload
@@ -82,14 +81,14 @@ bool TextDecoder::stage() {
   int64_t rest = static_cast<int64_t>(total) - 4;
   for (int64_t k = 0; k < rest; ++k) {
     // A payload cut short ends here, not after gigabytes of a length read from garbage.
-    if (filter_.coder.overran()) return false;
-    int c = filter_.nextEncodedByte() & 255;
+    if (input_.cutShort()) return false;
+    int c = input_.nextEncodedByte() & 255;
     if (file) std::putc(c, file);
     if (k < 0x7FFFFFFF) showProgress(static_cast<int>(k));
   }
   if (!file) return false;
   if (std::fflush(file) != 0 || std::ferror(file)) {
-    filter_.failure = staging_->path() + ": cannot write: " + std::strerror(errno != 0 ? errno : EIO);
+    input_.failure = staging_->path() + ": cannot write: " + std::strerror(errno != 0 ? errno : EIO);
     return false;
   }
   std::rewind(file);
@@ -117,7 +116,7 @@ bool TextDecoder::start() {
   uint32_t total = 0;
   int header1, header2;
   if (!readBigEndian(source_, total) || (header1 = std::getc(source_)) == EOF || (header2 = std::getc(source_)) == EOF) {
-    filter_.failure = "damaged text stream (cut short)";
+    input_.failure = "damaged text stream (cut short)";
     return false;
   }
 
@@ -132,7 +131,7 @@ bool TextDecoder::start() {
     int pair = std::getc(source_);
     std::string shortPart, mainPart;
     if (pair == EOF || !readNameField(source_, shortPart) || !readNameField(source_, mainPart)) {
-      filter_.failure = "damaged text stream (cut short)";
+      input_.failure = "damaged text stream (cut short)";
       return false;
     }
     vykState.dictionary.activePair = pair;
@@ -146,9 +145,9 @@ bool TextDecoder::start() {
   if (!loaded) {
     const std::string& unopened = vykState.dictionary.unopenedPath;
     if (unopened.empty())
-      filter_.failure = "damaged text stream (its dictionaries do not fit it)";
+      input_.failure = "damaged text stream (its dictionaries do not fit it)";
     else
-      filter_.failure = "dictionary " + unopened.substr(directoryOf(unopened).size()) + " cannot be opened in " +
+      input_.failure = "dictionary " + unopened.substr(directoryOf(unopened).size()) + " cannot be opened in " +
                         directoryOf(unopened);
     return false;
   }
@@ -162,7 +161,7 @@ bool TextDecoder::start() {
   bodyLeft_ = static_cast<int64_t>(total) - headerLength - m - 4;
   if (bodyLeft_ < 0) bodyLeft_ = 0;
   // The check counts every byte of the stream; the body adds its own as it is read.
-  if (fromFilterTmp_) filter_.consumed += static_cast<int>(headerLength + m + 4);
+  if (fromFilterTmp_) input_.consumed += static_cast<int>(headerLength + m + 4);
 
   eolModelFresh_ = true;
   lineStart_ = -1;
@@ -188,7 +187,7 @@ bool TextDecoder::start() {
 int TextDecoder::nextBodyByte() {
   if (bodyLeft_ <= 0) return END;
   --bodyLeft_;
-  int c = fromFilterTmp_ ? filter_.nextEncodedByte() : std::getc(source_);
+  int c = fromFilterTmp_ ? input_.nextEncodedByte() : std::getc(source_);
   if (c == EOF) bodyLeft_ = 0;
   return c;
 }
@@ -207,7 +206,7 @@ int TextDecoder::decode() {
     step();
     if (vykState.streamCorrupted) {
       phase_ = PHASE_FINISHED;
-      filter_.failure = "damaged text stream";
+      input_.failure = "damaged text stream";
     }
     if (!chunk_.empty()) return chunk_[chunkRead_++];
     if (phase_ == PHASE_FINISHED) return -1;

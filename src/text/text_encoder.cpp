@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/byte_order.h"
-#include "filter/text_analysis.h"
+#include "text/text_analysis.h"
 #include "text/dictionary_directory.h"
 #include "text/vyk_state.h"
 

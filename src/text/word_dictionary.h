@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/booked_allocator.h"
+#include "common/booked_allocator.h"
 #include "text/charset_pair.h"
 #include "text/codewords.h"
 
