@@ -20,9 +20,7 @@
 #include "frontend/line_reader.h"
 #include "frontend/output_names.h"
 #include "frontend/progress.h"
-#include "model/history_buffer.h"
 #include "common/memory_ledger.h"
-#include "model/predictor_state.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"
 #include "platform/file_system.h"
@@ -83,7 +81,6 @@ std::string hex(uint32_t value) {
 void setUpModels(FILE* archive, const std::string& archiveName) {
   char option = readArchiveHeaderLine(archive, archiveName);
   MemoryLedger::setMem(65536 << (option - '0'));
-  HistoryBuffer::create(static_cast<uint32_t>(MemoryLedger::mem()) * 8);
 }
 
 // "%ld\t%s" with the stored name, " -> %s" with an output name that differs, then ": ", shown
@@ -129,7 +126,7 @@ int32_t CreateRun::run() {
   setUpModels(archive_, archiveName_);
   int64_t headerPosition = streamPosition(archive_);
   const int64_t payloadStart = fileLength(archive_);  // the payload is appended after the header
-  BitPredictor predictor;  // after MEM and the HistoryBuffer, which the models size themselves by
+  BitPredictor predictor;  // after MEM, which it and its models size themselves by
   PayloadCoder coder(CoderMode::Encode, archive_, predictor);
   coder_ = &coder;
   int64_t coderPosition = payloadStart;
@@ -165,9 +162,10 @@ void CreateRun::storeEntry(const std::string& name, int32_t size) {
   if (!file) failWithSystemError(name, "cannot read");
   useLargeBuffer(file);
   int64_t start = streamPosition(archive_);
-  std::unique_ptr<Filter> filter = makeFilter(name.c_str(), *coder_);
+  int type = chooseFilterType(name.c_str());
+  std::unique_ptr<Filter> filter = makeFilter(type, *coder_);
   RecordEntry entry;
-  bool complete = compressFile(*filter, file, size, *coder_, &entry.contentCrc);
+  bool complete = compressFile(*filter, type, file, size, *coder_, &entry.contentCrc);
   failOnArchiveError();
   if (!complete) failRun(name + ": file changed while it was being stored");
   // The archive holds what the header promised; bytes added since the listing are not stored.
@@ -175,7 +173,8 @@ void CreateRun::storeEntry(const std::string& name, int32_t size) {
     reportProblem(name, "file grew while it was being stored, its first " + std::to_string(size) + " bytes are stored");
   std::printf(" -> %4lld   \n", static_cast<long long>(streamPosition(archive_) - start));
   // The type the file was stored with: a filter that failed its check left the copy type.
-  if (currentFilterType == FILTER_TEXT || currentFilterType == FILTER_BINARY_TEXT)
+  const int storedType = coder_->predictor().state().filterType;
+  if (storedType == FILTER_TEXT || storedType == FILTER_BINARY_TEXT)
     if (std::optional<uint32_t> crc = filter->dictionaryContentCrc()) entry.setDictionaryCrc(*crc);
   record_.entries.push_back(std::move(entry));
   filter.reset();
@@ -343,10 +342,9 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
     setScratchDirectory(entry.output ? directoryOf(name) : "");
   }
 
-  currentFilterType = FILTER_COPY;
-  currentFilterType = coder_->decodeByte();
+  const int type = decodeTypeByte(*coder_);
   cutShort_ = coder_->overran();
-  std::unique_ptr<Filter> filter = makeFilter(nullptr, *coder_);
+  std::unique_ptr<Filter> filter = makeFilter(type, *coder_);
   filter->decodedSize = size;
   Crc32 crc;
   if (existing) {
