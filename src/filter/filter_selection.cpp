@@ -16,6 +16,7 @@
 #include "text/text_analysis.h"
 #include "text/transformed_stream.h"
 #include "text/vyk_state.h"
+#include "platform/interrupt.h"
 
 namespace kavri {
 
@@ -127,6 +128,7 @@ bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder, uint3
                 !((type == FILTER_TEXT || type == FILTER_BINARY_TEXT) && size > maxTextStreamLength(n));
   if (!passed) std::printf("filter %d output too large, skipping\n", type);
   for (int i = 0; passed && i < n; ++i) {
+    stopIfInterrupted();
     int b = std::getc(input);
     int d = filter.decode();
     crc.add(static_cast<uint8_t>(b));
