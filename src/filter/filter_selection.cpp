@@ -17,6 +17,7 @@
 #include "text/text_analysis.h"
 #include "text/transformed_stream.h"
 #include "text/vyk_state.h"
+#include "platform/interrupt.h"
 
 namespace kavri {
 
@@ -134,6 +135,7 @@ bool compressFile(Filter& filter, int type, FILE* input, int n, PayloadCoder& co
                 !((type == FILTER_TEXT || type == FILTER_BINARY_TEXT) && size > maxTextStreamLength(n));
   if (!passed) std::printf("filter %d output too large, skipping\n", type);
   for (int i = 0; passed && i < n; ++i) {
+    stopIfInterrupted();
     int b = std::getc(input);
     int d = filter.decode();
     crc.add(static_cast<uint8_t>(b));

@@ -228,7 +228,7 @@ class ReadRun {
   IntegrityRecord record_;
   std::vector<DecodedEntry> waiting_;  // decoded while the record is not known yet
   bool cutShort_ = false;  // the payload needs bytes the archive does not hold: nothing more is decoded
-  int extracted_ = 0, identical_ = 0, differ_ = 0, verified_ = 0, failed_ = 0;
+  int extracted_ = 0, identical_ = 0, differ_ = 0, verified_ = 0, unverified_ = 0, failed_ = 0;
 };
 
 int ReadRun::run() {
@@ -291,7 +291,8 @@ int ReadRun::run() {
   printRate(archiveSize, total);
   const std::pair<int, const char*> counts[] = {{extracted_, "extracted"}, {identical_, "identical"},
                                                 {differ_, differ_ == 1 ? "differs" : "differ"},
-                                                {verified_, "verified"}, {failed_, "failed"}};
+                                                {verified_, "verified"}, {unverified_, "not verified"},
+                                                {failed_, "failed"}};
   const char* separator = ", ";
   for (auto& [count, word] : counts) {
     if (count == 0) continue;
@@ -300,7 +301,8 @@ int ReadRun::run() {
   }
   std::printf("\n");
   std::fclose(archive_);
-  return failed_ > 0 ? 1 : 0;
+  // Testing promises more than extracting: that every file was verified.
+  return failed_ > 0 || unverified_ > 0 ? 1 : 0;
 }
 
 const char* ReadRun::refusalFor(const std::string& name, bool nameGiven) const {
@@ -437,7 +439,9 @@ void ReadRun::settle(DecodedEntry& entry, const RecordEntry* expected, bool same
     return;
   }
   if (entry.output) entry.output->discard();
-  if (sameLine) std::printf(why.rfind("damaged", 0) == 0 ? "damaged\n" : "failed\n");
+  // A comparison has already ended its line.
+  if (sameLine && (entry.output || mode_ == ReadMode::Test))
+    std::printf(why.rfind("damaged", 0) == 0 ? "damaged\n" : "failed\n");
   fail(entry.name, why);
 }
 
@@ -446,7 +450,7 @@ void ReadRun::place(DecodedEntry& entry, bool verified, bool sameLine) {
   if (!sameLine) std::printf("%s: ", entry.name.c_str());
   if (mode_ == ReadMode::Test) {
     std::printf(verified ? "verified\n" : "decoded, not verified\n");
-    if (verified) ++verified_;
+    ++(verified ? verified_ : unverified_);
     return;
   }
   if (!entry.output) {
