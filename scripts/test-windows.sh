@@ -79,8 +79,11 @@ exit_report_last() { tail -n 2 "$work/out" | head -n 1 | grep -qE '^Time [0-9]+\
 # Console output without the timings, which are the only part that may differ between runs.
 timeless() { sed -E 's/ \([0-9.]+ bpc\) in .*$//; s/^Time [0-9.]+ sec, /Time sec, /' "$1"; }
 same_output() { [ "$(timeless "$1")" = "$(timeless "$2")" ]; }
-no_temporary_files() { ! ls "$1" | grep -qE '^kavri-(tmp|vyk)-'; }
-stored_payload() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.stdout.buffer.write(d[d.index(b"\x1a") + 1:])' "$1"; }
+no_temporary_files() { ! ls "$1" | grep -qE '^kavri-(tmp|vyk|staging)-'; }
+# The payload of an archive without its integrity record, to put behind a hand-made header.
+stored_payload() {
+  python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); d = d[:-int.from_bytes(d[-4:], "big")]; sys.stdout.buffer.write(d[d.index(b"\x1a") + 1:])' "$1"
+}
 
 # The same files for both builds: text, binary full of CR, LF and 0x1A, an x86 executable (the
 # filter path with its temporary file), an empty file and a name with a space.
@@ -197,9 +200,27 @@ check "not an archive is left as it was" [ "$(cat "$work/win/notes")" = $'just s
 
 mkdir -p "$work/win/folder"
 run windows "$work/win" m.kv missing folder text.txt
-check "unreadable names are left out, the rest stored" [ "$status" = 0 ]
-check "a missing file gets the system's error text" contains "$work/err" "missing: No such file or directory"
-check "a directory is refused as such" contains "$work/err" "folder: Is a directory"
+check "unreadable names are left out, the rest stored, the run fails" [ "$status" = 1 ]
+check "a missing file gets the system's error text" contains "$work/err" "missing: not stored: No such file or directory"
+check "a directory is refused as such" contains "$work/err" "folder: not stored: Is a directory"
+check "the archive of the rest is there" contains "$work/win/m.kv" "text.txt"
+
+echo "== verification"
+run windows "$work/win" -t a-0.kv
+check "test mode verifies every file (exit 0)" [ "$status" = 0 ]
+check "test mode counts every file verified" contains "$work/out" ", ${#files[@]} verified"
+python3 -c 'import sys; d = bytearray(open(sys.argv[1], "rb").read()); d[len(d) // 2] ^= 1; open(sys.argv[2], "wb").write(d)' \
+  "$work/win/a-0.kv" "$work/win/flipped.kv"
+mkdir -p "$work/damaged"
+run windows "$work/damaged" ../win/flipped.kv
+check "a flipped byte fails the extraction" [ "$status" = 1 ]
+check "the damage is reported" contains "$work/err" ": damaged"
+check "the damaged archive leaves no staging file" no_temporary_files "$work/damaged"
+head -c 3000 "$work/win/a-0.kv" >"$work/win/cut.kv"
+mkdir -p "$work/cut"
+run windows "$work/cut" ../win/cut.kv
+check "a truncated archive is reported" contains "$work/err" "cut.kv: archive is truncated"
+check "a truncated archive fails the run" [ "$status" = 1 ]
 
 echo "== unsafe names and directories"
 printf 'payload' >"$work/win/f"

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "common/aligned_array.h"
 #include "common/compiler.h"
-#include "model/aligned_array.h"
 #include "model/probability_tables.h"
 
 namespace kavri {

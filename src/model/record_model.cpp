@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/next_byte_view.h"
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
@@ -15,13 +15,9 @@ int scaledLogWide(uint32_t x) {
   return scaledLog(static_cast<int>(x));
 }
 
-RecordModel& RecordModel::instance() {
-  static RecordModel model;
-  return model;
-}
-
-RecordModel::RecordModel()
-    : lastSeen1_(256),
+RecordModel::RecordModel(const PredictorState& state)
+    : state_(state),
+      lastSeen1_(256),
       lastSeen2_(256),
       lastSeen3_(256),
       lastSeen4_(256),
@@ -29,9 +25,9 @@ RecordModel::RecordModel()
       recordMap_(static_cast<uint32_t>(MemoryLedger::mem()) * 4u, kSlots) {}
 
 int RecordModel::predict(WeightMixer& mixer) {
-  if (predictorState.bitIndex == 0) startByte();
-  recordMap_.mixInto(mixer, predictorState.lastBit);
-  if (predictorState.bitIndex == 7) prefetchNextByte();
+  if (state_.bitIndex == 0) startByte();
+  recordMap_.mixInto(mixer, state_.lastBit);
+  if (state_.bitIndex == 7) prefetchNextByte();
   return 0;
 }
 
@@ -39,13 +35,13 @@ void RecordModel::prefetchNextByte() const {
   for (int lastBit = 0; lastBit < 2; ++lastBit) {
     LengthState lengths = lengths_;
     uint32_t contexts[kSlots];
-    startByteAt(NextByteView(predictorState, lastBit), lengths, contexts);
+    startByteAt(NextByteView(state_, lastBit), lengths, contexts);
     for (int i = 0; i < kSlots; ++i) recordMap_.prefetchNextByte(i, contexts[i]);
   }
 }
 
 void RecordModel::startByte() {
-  const PredictorState& s = predictorState;
+  const PredictorState& s = state_;
   uint32_t contexts[kSlots];
   startByteAt(s, lengths_, contexts);
   for (int i = 0; i < kSlots; ++i) recordMap_.setContext(i, contexts[i]);

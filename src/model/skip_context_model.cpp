@@ -1,32 +1,28 @@
 #include "model/skip_context_model.h"
 
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/next_byte_view.h"
 #include "model/predictor_state.h"
 
 namespace kavri {
 
-SkipContextModel::SkipContextModel()
-    : skipMapWide_(static_cast<uint32_t>(MemoryLedger::mem()) * 4, SLOT_COUNT),
+SkipContextModel::SkipContextModel(const PredictorState& state)
+    : state_(state),
+      skipMapWide_(static_cast<uint32_t>(MemoryLedger::mem()) * 4, SLOT_COUNT),
       skipMapNarrow_(static_cast<uint32_t>(MemoryLedger::mem()), SLOT_COUNT) {}
 
-SkipContextModel& SkipContextModel::instance() {
-  static SkipContextModel model;
-  return model;
-}
-
 int SkipContextModel::predict(WeightMixer& mixer) {
-  if (predictorState.bitIndex == 0) startByte();
-  skipMapWide_.mixInto(mixer, predictorState.lastBit);
-  skipMapNarrow_.mixInto(mixer, predictorState.lastBit);
-  if (predictorState.bitIndex == 7) prefetchNextByte();
+  if (state_.bitIndex == 0) startByte();
+  skipMapWide_.mixInto(mixer, state_.lastBit);
+  skipMapNarrow_.mixInto(mixer, state_.lastBit);
+  if (state_.bitIndex == 7) prefetchNextByte();
   return 0;
 }
 
 void SkipContextModel::prefetchNextByte() const {
   for (int lastBit = 0; lastBit < 2; ++lastBit) {
     uint32_t wide[SLOT_COUNT], narrow[SLOT_COUNT];
-    contextsAt(NextByteView(predictorState, lastBit), wide, narrow);
+    contextsAt(NextByteView(state_, lastBit), wide, narrow);
     for (int i = 0; i < SLOT_COUNT; ++i) {
       skipMapWide_.prefetchNextByte(i, wide[i]);
       skipMapNarrow_.prefetchNextByte(i, narrow[i]);
@@ -35,7 +31,7 @@ void SkipContextModel::prefetchNextByte() const {
 }
 
 void SkipContextModel::startByte() {
-  contextsAt(predictorState, wideContext_, narrowContext_);
+  contextsAt(state_, wideContext_, narrowContext_);
   for (int i = 0; i < SLOT_COUNT; ++i) skipMapWide_.setContext(i, wideContext_[i]);
   for (int i = 0; i < SLOT_COUNT; ++i) skipMapNarrow_.setContext(i, narrowContext_[i]);
 }

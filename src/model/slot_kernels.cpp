@@ -51,10 +51,9 @@ struct KernelList {
 KernelList detectKernels() {
   KernelList found;
   found.add({"scalar", scalar::slotInputs});
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("sse2")) found.add({"sse2", sse2::slotInputs});
-  if (__builtin_cpu_supports("avx2")) found.add({"avx2", avx2::slotInputs});
+#if KAVRI_X86
+  if (processorHasSse2()) found.add({"sse2", sse2::slotInputs});
+  if (processorHasAvx2()) found.add({"avx2", avx2::slotInputs});
 #endif
   return found;
 }

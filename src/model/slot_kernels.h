@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <span>
 
+#include "common/compiler.h"
+
 namespace kavri {
 
 // The hashed context map's last per-slot loop, the six mixer inputs of each slot, written once
@@ -26,7 +28,7 @@ extern const uint8_t StateEmptySides[256];
 namespace scalar {
 void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out);
 }
-#if defined(__x86_64__) || defined(__i386__)
+#if KAVRI_X86
 namespace sse2 {
 void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out);
 }

@@ -1,7 +1,8 @@
 // AVX2 version of the slot inputs: sixteen slots per step. Only this function is compiled for
 // AVX2 and it is called only where the processor has it. The table reads stay scalar (a 32-bit
 // gather would read past the end of the 16-bit logit table).
-#if defined(__x86_64__) || defined(__i386__)
+#include "common/compiler.h"
+#if KAVRI_X86
 #include <immintrin.h>
 
 #include "model/probability_tables.h"
@@ -13,7 +14,7 @@ namespace {
 
 // x, y, z hold, in each 128-bit half, four 32-bit pairs of inputs of four slots; slot k's six
 // inputs are x[k] y[k] z[k]. Writes the low half's slots at low and the high half's at high.
-__attribute__((target("avx2"))) void interleaveStore3(__m256i x, __m256i y, __m256i z, int16_t* low, int16_t* high) {
+KAVRI_TARGET("avx2") void interleaveStore3(__m256i x, __m256i y, __m256i z, int16_t* low, int16_t* high) {
   __m256 xy0 = _mm256_castsi256_ps(_mm256_unpacklo_epi32(x, y));
   __m256 zx0 = _mm256_castsi256_ps(_mm256_unpacklo_epi32(z, x));
   __m256 yz0 = _mm256_castsi256_ps(_mm256_unpacklo_epi32(y, z));
@@ -33,7 +34,7 @@ __attribute__((target("avx2"))) void interleaveStore3(__m256i x, __m256i y, __m2
 
 }  // namespace
 
-__attribute__((target("avx2"))) void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int,
+KAVRI_TARGET("avx2") void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int,
                                                 int16_t* out) {
   const int16_t* const L = tables::logitTable;
   const uint8_t* const E = StateEmptySides;

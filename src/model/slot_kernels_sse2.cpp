@@ -1,6 +1,7 @@
 // SSE2 version of the slot inputs: eight slots per step. The table reads stay scalar (SSE2 has
 // no gather); the arithmetic and the interleaving into six inputs per slot run in 16-bit lanes.
-#if defined(__x86_64__) || defined(__i386__)
+#include "common/compiler.h"
+#if KAVRI_X86
 #include <emmintrin.h>
 
 #include "model/probability_tables.h"

@@ -2,25 +2,22 @@
 
 #include <algorithm>
 
-#include "model/memory_ledger.h"
+#include "common/ascii.h"
+#include "common/memory_ledger.h"
 #include "model/next_byte_view.h"
 #include "model/predictor_state.h"
 
 namespace kavri {
 
-WordContextModel::WordContextModel()
-    : wordMap_(static_cast<uint32_t>(MemoryLedger::mem()) * 32, SLOT_COUNT),
+WordContextModel::WordContextModel(const PredictorState& state)
+    : state_(state),
+      wordMap_(static_cast<uint32_t>(MemoryLedger::mem()) * 32, SLOT_COUNT),
       unusedTable_(static_cast<size_t>(MemoryLedger::mem())) {}
 
-WordContextModel& WordContextModel::instance() {
-  static WordContextModel model;
-  return model;
-}
-
 int WordContextModel::predict(WeightMixer& mixer) {
-  if (predictorState.bitIndex == 0) startByte();
-  wordMap_.mixInto(mixer, predictorState.lastBit);
-  if (predictorState.bitIndex == 7) prefetchNextByte();
+  if (state_.bitIndex == 0) startByte();
+  wordMap_.mixInto(mixer, state_.lastBit);
+  if (state_.bitIndex == 7) prefetchNextByte();
   return 0;
 }
 
@@ -28,22 +25,21 @@ void WordContextModel::prefetchNextByte() const {
   for (int lastBit = 0; lastBit < 2; ++lastBit) {
     TextState state = text_;
     uint32_t contexts[SLOT_COUNT];
-    startByteAt(NextByteView(predictorState, lastBit), state, contexts);
+    startByteAt(NextByteView(state_, lastBit), state, contexts);
     for (int i = 0; i < SLOT_COUNT; ++i) wordMap_.prefetchNextByte(i, contexts[i]);
   }
 }
 
 void WordContextModel::startByte() {
-  startByteAt(predictorState, text_, slotContext_);
+  startByteAt(state_, text_, slotContext_);
   for (int i = 0; i < SLOT_COUNT; ++i) wordMap_.setContext(i, slotContext_[i]);
 }
 
 template <class History>
 void WordContextModel::startByteAt(const History& s, TextState& state, uint32_t* c) {
-  uint32_t lastByte = static_cast<uint32_t>(s.back(1));
-  if (lastByte >= 'A' && lastByte <= 'Z') lastByte += 32;
+  uint32_t lastByte = static_cast<uint32_t>(toAsciiLower(s.back(1)));
   uint32_t* w = state.wordHash;
-  if ((lastByte >= 'a' && lastByte <= 'z') || lastByte >= 128) {
+  if (isAsciiLower(static_cast<int>(lastByte)) || lastByte >= 128) {
     w[0] = w[0] * 1052 + lastByte;
     state.letterHash = state.letterHash * 15952 + lastByte;
   } else {
