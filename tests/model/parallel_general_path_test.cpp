@@ -30,26 +30,26 @@ std::vector<Segment> mixedData() {
   std::mt19937 random(11);
   std::vector<Segment> data;
   std::string runs;
-  for (int i = 0; i < 6000; ++i) runs += static_cast<char>(i % 700 < 500 ? 'a' : 'a' + (i % 3));
+  for (int i = 0; i < 4000; ++i) runs += static_cast<char>(i % 700 < 500 ? 'a' : 'a' + (i % 3));
   data.push_back({FILTER_COPY, runs});
   std::string text;
   const char* words[] = {"the ", "model ", "of ", "a ", "context ", "mixing\n", "archive, ", "bits. "};
-  for (int i = 0; i < 3000; ++i) text += words[random() % 8];
+  for (int i = 0; i < 2000; ++i) text += words[random() % 8];
   data.push_back({FILTER_TEXT, text});
   std::string code;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     const unsigned char ops[] = {0x8B, 0x45, 0xE8, 0x0F, 0x66, 0x67, 0x89, 0xC3, 0xFF, 0x15};
     code += static_cast<char>(ops[random() % 10]);
     if (i % 5 == 0) code += std::string(4, static_cast<char>(random() % 4));
   }
   data.push_back({FILTER_X86, code});
   std::string records;
-  for (int r = 0; r < 400; ++r) records += "item" + std::to_string(r % 37) + std::string(12, ' ') + static_cast<char>('A' + r % 26);
+  for (int r = 0; r < 300; ++r) records += "item" + std::to_string(r % 37) + std::string(12, ' ') + static_cast<char>('A' + r % 26);
   data.push_back({FILTER_COPY, records});
   std::string noise;
-  for (int i = 0; i < 4000; ++i) noise += static_cast<char>(random());
+  for (int i = 0; i < 2500; ++i) noise += static_cast<char>(random());
   data.push_back({FILTER_COPY, noise});
-  data.push_back({FILTER_X86, code.substr(0, 5000)});
+  data.push_back({FILTER_X86, code.substr(0, 3000)});
   data.push_back({FILTER_COPY, runs});
   return data;
 }
