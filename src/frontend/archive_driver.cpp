@@ -374,7 +374,8 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
     ++failed_;
     return;
   }
-  if (entry.output && !entry.output->finish()) {
+  // Not synced: the archive it comes from is still there if a crash loses it.
+  if (entry.output && !entry.output->finish(false)) {
     std::printf("failed\n");
     reportSystemError(name, "cannot write");
     ++failed_;
@@ -453,6 +454,7 @@ void ReadRun::place(DecodedEntry& entry, bool verified, bool sameLine) {
     if (!sameLine) std::printf("compared%s\n", result);  // the comparison said the rest
     return;
   }
+  stopIfInterrupted();
   switch (entry.output->moveIntoPlace()) {
     case StagedFile::Placement::Placed:
       std::printf("extracted%s  \n", result);
@@ -555,7 +557,9 @@ int createArchive(const std::string& archiveName, char option, const std::vector
   CreateRun run(archive, archiveName);
   int32_t total = run.run();
   long long archiveSize = streamPosition(archive);
-  if (!staged.finish()) failWithSystemError(archiveName, "cannot write");
+  // On disk before it takes its name: the archive may be the only copy of its files.
+  if (!staged.finish(true)) failWithSystemError(archiveName, "cannot write");
+  stopIfInterrupted();  // a signal that came after the last byte still keeps the name free
   switch (staged.moveIntoPlace()) {
     case StagedFile::Placement::Placed:
       break;
@@ -589,12 +593,13 @@ int runArchiver(int argc, char** argv) {
   int consumed = 0;
   char option = optionCharacter(argc, argv, &consumed);
   int archiveIndex = 1 + consumed;
-  if (option == 't' && archiveIndex < argc) return readArchive(argv[archiveIndex], {}, ReadMode::Test);
-  if (option < '0' || option > '9') failRun(std::string("Bad option -") + option + " (use -0 to -9)");
+  bool test = option == 't';
+  if (!test && (option < '0' || option > '9')) failRun(std::string("Bad option -") + option + " (use -0 to -9)");
   if (archiveIndex >= argc) {
     printUsage();
     return 0;
   }
+  if (test) return readArchive(argv[archiveIndex], {}, ReadMode::Test);
   const char* archiveName = argv[archiveIndex];
   std::vector<std::string> names(argv + archiveIndex + 1, argv + argc);
   // Only a missing archive is created; any other failure to read it is reported as it is.
