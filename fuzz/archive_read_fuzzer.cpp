@@ -117,9 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   layFixtures(box);
   std::ofstream(box.archive, std::ios::binary) << archive;
   std::string archiveName = box.archive.string();
-  char program[] = "kavri";
-  char* argv[] = {program, archiveName.data(), nullptr};
-  if (kavri::runArchiver(2, argv) != 0) violated("a completed run returned a status other than 0");
+  kavri::ArchiveRequest request;
+  request.archiveName = archiveName;
+  if (kavri::runArchiver(request) != 0) violated("a completed run returned a status other than 0");
   checkNothingEscaped(box);
   return 0;
 }

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "common/progress.h"
 #include "filter/dictionary_filter.h"
 #include "filter/text_analysis.h"
 #include "filter/x86_filter.h"
-#include "frontend/progress.h"
 #include "model/predictor_state.h"
 #include "platform/error_text.h"
 #include "platform/file_system.h"
@@ -119,7 +119,8 @@ bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder) {
     }
   }
   if (passed && filter.consumed != size) {
-    std::printf("filter %d reads %d/%d bytes, skipping\n", type, filter.consumed, static_cast<int>(size));
+    // An empty file has nothing to transform; storing it as it is needs no explanation.
+    if (n > 0) std::printf("filter %d reads %d/%d bytes, skipping\n", type, filter.consumed, static_cast<int>(size));
     passed = false;
   }
 

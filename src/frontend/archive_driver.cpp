@@ -8,12 +8,12 @@
 #include <string>
 
 #include "coder/payload_coder.h"
+#include "common/progress.h"
 #include "filter/filter_selection.h"
 #include "frontend/archive_header.h"
-#include "frontend/command_line.h"
+#include "frontend/input_collection.h"
 #include "frontend/line_reader.h"
 #include "frontend/output_names.h"
-#include "frontend/progress.h"
 #include "model/history_buffer.h"
 #include "model/memory_ledger.h"
 #include "model/predictor_state.h"
@@ -48,9 +48,9 @@ int32_t parseSize(const char* line) {
 
 class ArchiveRun {
  public:
-  ArchiveRun(FILE* archive, const char* archiveName, CoderMode mode, int argc, char** argv, int archiveIndex)
-      : archive_(archive), archiveName_(archiveName), mode_(mode), argc_(argc), argv_(argv),
-        nameIndex_(archiveIndex) {}
+  ArchiveRun(FILE* archive, const char* archiveName, CoderMode mode, const std::vector<std::string>& outputNames,
+             std::vector<InputFile> inputs)
+      : archive_(archive), archiveName_(archiveName), mode_(mode), outputNames_(outputNames), inputs_(std::move(inputs)) {}
 
   int run();
 
@@ -66,9 +66,9 @@ class ArchiveRun {
   FILE* archive_;
   const char* archiveName_;
   CoderMode mode_;
-  int argc_;
-  char** argv_;
-  int nameIndex_;
+  const std::vector<std::string>& outputNames_;
+  std::vector<InputFile> inputs_;  // encode mode: where each entry of the header is read from
+  size_t entryIndex_ = 0;
   PayloadCoder* coder_ = nullptr;
 };
 
@@ -108,14 +108,11 @@ int ArchiveRun::run() {
     std::string name = tab ? tab + 1 : "";
     std::printf("%ld\t%s", static_cast<long>(size), name.c_str());
     bool nameGiven = false;
-    if (mode_ == CoderMode::Decode) {
-      ++nameIndex_;
-      if (nameIndex_ < argc_) {
-        nameGiven = true;
-        if (name != argv_[nameIndex_]) {
-          name = argv_[nameIndex_];
-          std::printf(" -> %s", name.c_str());
-        }
+    if (mode_ == CoderMode::Decode && entryIndex_ < outputNames_.size()) {
+      nameGiven = true;
+      if (name != outputNames_[entryIndex_]) {
+        name = outputNames_[entryIndex_];
+        std::printf(" -> %s", name.c_str());
       }
     }
     std::printf(": ");
@@ -124,16 +121,17 @@ int ArchiveRun::run() {
     headerPosition = streamPosition(archive_);
     seekStream(archive_, coderPosition);
     if (mode_ == CoderMode::Encode)
-      storeEntry(name, size);
+      storeEntry(entryIndex_ < inputs_.size() ? inputs_[entryIndex_].sourcePath : name, size);  // read where it was found
     else
       restoreEntry(name, size, nameGiven);
+    ++entryIndex_;
     coderPosition = streamPosition(archive_);
     seekStream(archive_, headerPosition);
   }
 
   seekStream(archive_, coderPosition);
   coder.flush();
-  if (mode_ == CoderMode::Decode && nameIndex_ < argc_ - 1) std::printf("No more files to extract\n");
+  if (mode_ == CoderMode::Decode && entryIndex_ < outputNames_.size()) std::printf("No more files to extract\n");
   if (mode_ == CoderMode::Encode && std::fflush(archive_) != 0) failWith(archiveName_);
   failOnArchiveError();
   long long archiveSize = fileLength(archive_);
@@ -249,38 +247,25 @@ void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t s
 
 }  // namespace
 
-int runArchiver(int argc, char** argv) {
-  if (argc < 2) {
-    printUsage();
-    return 0;
-  }
-  int consumed = 0;
-  char option = optionCharacter(argc, argv, &consumed);
-  if (option < '0' || option > '9') {
-    std::fflush(stdout);
-    std::fprintf(stderr, "Bad option -%c (use -0 to -9)\n", option);
-    std::exit(1);
-  }
-  int archiveIndex = 1 + consumed;
-  if (archiveIndex >= argc) {
-    printUsage();
-    return 0;
-  }
-  const char* archiveName = argv[archiveIndex];
+int runArchiver(const ArchiveRequest& request) {
+  const char* archiveName = request.archiveName.c_str();
   FILE* archive = std::fopen(archiveName, "rb");
   CoderMode mode = CoderMode::Decode;
   // Only a missing archive is created; any other failure to read it is reported as it is.
   if (!archive && errno != ENOENT) failWith(archiveName);
+  InputList inputs;
   if (!archive) {
     mode = CoderMode::Encode;
-    writeArchiveHeader(archiveName, option, argc - archiveIndex - 1, argv + archiveIndex + 1);
+    inputs = collectInputs(request.names, request.archiveName, shellLeavesWildcards());
+    inputs.files = writeArchiveHeader(archiveName, request.optionDigit, inputs.files);
     archive = std::fopen(archiveName, "r+b");
     if (!archive) failWith(archiveName);
     removeAtExit(archiveName, true, archive);
   }
   useLargeBuffer(archive);
-  ArchiveRun run(archive, archiveName, mode, argc, argv, archiveIndex);
-  return run.run();
+  ArchiveRun run(archive, archiveName, mode, request.names, std::move(inputs.files));
+  int status = run.run();
+  return inputs.leftOut > 0 ? 1 : status;
 }
 
 }  // namespace kavri

@@ -8,7 +8,6 @@
 #include "platform/error_text.h"
 #include "platform/exit_removal.h"
 #include "platform/file_system.h"
-#include "platform/standard_streams.h"
 
 namespace kavri {
 
@@ -29,10 +28,17 @@ void failOnWriteError(FILE* archive, const char* archiveName) {
 }
 
 // Adds one file's entry line; false when the total reached 2 GB.
-bool addEntry(FILE* archive, const std::string& name, int32_t* total) {
+bool addEntry(FILE* archive, const InputFile& input, int32_t* total, std::vector<InputFile>* written) {
+  const std::string& name = input.sourcePath;
   FILE* file = openFileForReading(name);
   if (!file) {
     reportSystemError(name);
+    return true;
+  }
+  if (sameFile(file, archive)) {  // reached under another name, or through a listing made meanwhile
+    std::fclose(file);
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: is the archive being written, not stored\n", name.c_str());
     return true;
   }
   int64_t length = fileLength(file);
@@ -45,19 +51,20 @@ bool addEntry(FILE* archive, const std::string& name, int32_t* total) {
   int32_t size = length > INT32_MAX ? -1 : static_cast<int32_t>(length);
   int32_t newTotal = static_cast<int32_t>(static_cast<uint32_t>(*total) + static_cast<uint32_t>(size));
   if (size < 0 || newTotal < 0) return false;
-  if (!storableName(name, size)) {
+  if (!storableName(input.storedName, size)) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: name cannot be stored in an archive, file left out\n", name.c_str());
     return true;
   }
   *total = newTotal;
-  std::fprintf(archive, "%ld\t%s\r\n", static_cast<long>(size), name.c_str());
+  std::fprintf(archive, "%ld\t%s\r\n", static_cast<long>(size), input.storedName.c_str());
+  written->push_back(input);
   return true;
 }
 
 }  // namespace
 
-void writeArchiveHeader(const char* archiveName, char option, int nameCount, char** names) {
+std::vector<InputFile> writeArchiveHeader(const char* archiveName, char option, const std::vector<InputFile>& inputs) {
   // Never replace or follow anything that appeared since the existence test.
   FILE* archive = createNewFile(archiveName);
   if (!archive) {
@@ -70,17 +77,8 @@ void writeArchiveHeader(const char* archiveName, char option, int nameCount, cha
 
   int32_t total = 0;
   bool withinLimit = true;
-  if (nameCount == 0) {
-    useBinaryStandardStreams();
-    std::printf("Enter names of files to compress, followed by blank line\n");
-    std::fflush(stdout);
-    while (const char* line = readLine(stdin)) {
-      if (!*line) break;
-      if (!(withinLimit = addEntry(archive, line, &total))) break;
-    }
-  } else {
-    for (int i = 0; i < nameCount && withinLimit; ++i) withinLimit = addEntry(archive, names[i], &total);
-  }
+  std::vector<InputFile> written;
+  for (size_t i = 0; i < inputs.size() && withinLimit; ++i) withinLimit = addEntry(archive, inputs[i], &total, &written);
   if (!withinLimit) {
     std::fflush(stdout);
     std::fprintf(stderr, "File sizes must total less than 2 gigabytes\n");
@@ -96,6 +94,7 @@ void writeArchiveHeader(const char* archiveName, char option, int nameCount, cha
     reportSystemError(archiveName);
     std::exit(1);
   }
+  return written;
 }
 
 char readArchiveHeaderLine(FILE* archive, const char* archiveName) {

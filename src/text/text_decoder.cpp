@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/progress.h"
 #include "filter/dictionary_filter.h"
-#include "frontend/progress.h"
 #include "platform/error_text.h"
 #include "text/dictionary_directory.h"
 #include "text/transformed_stream.h"
@@ -81,7 +81,7 @@ bool TextDecoder::stage() {
   int64_t rest = static_cast<int64_t>(total) - 4;
   for (int64_t k = 0; k < rest; ++k) {
     std::putc(filter_.nextEncodedByte() & 255, file);
-    if (k < 0x7FFFFFFF) showProgress(static_cast<int>(k));
+    showProgress(k);
   }
   if (std::fflush(file) != 0 || std::ferror(file)) {
     reportSystemError(staging_->path());

@@ -88,10 +88,9 @@ TEST(UnstableInput, FileThatGrowsIsStoredAtItsListedSizeWithAWarning) {
 TEST(UnstableInput, FilesThatCannotBeReadAreLeftOut) {
   ScratchDirectory dir;
   dir.write("good", "data");
-  fs::create_directory(dir.file("folder"));
-  RunResult r = runKavri(dir.path(), {"a.kv", "folder", "good"});
+  RunResult r = runKavri(dir.path(), {"a.kv", "missing", "good"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "folder: Is a directory\n");
+  EXPECT_EQ(r.err, "missing: No such file or directory\n");
   EXPECT_EQ(dir.read("a.kv").substr(0, 19), "kavri -0\r\n4\tgood\r\n\x1a");
 }
 

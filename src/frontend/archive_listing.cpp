@@ -1,0 +1,79 @@
+#include "frontend/archive_listing.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "frontend/archive_header.h"
+#include "frontend/line_reader.h"
+#include "platform/error_text.h"
+#include "platform/file_system.h"
+
+namespace kavri {
+
+namespace {
+
+// Only plain decimal digits make a size; the driver decides what other lines mean.
+bool parseEntrySize(const std::string& text, int32_t* size) {
+  if (text.empty() || text.size() > 10) return false;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value > INT32_MAX) return false;
+  *size = static_cast<int32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+HeaderContents readHeaderContents(const std::string& path) {
+  HeaderContents contents;
+  FILE* archive = openFileForReading(path);
+  if (!archive) {
+    reportSystemError(path);
+    std::exit(1);
+  }
+  readArchiveHeaderLine(archive, path.c_str());
+  while (const char* line = readLine(archive)) {
+    std::string text = line;
+    size_t tab = text.find('\t');
+    HeaderEntry entry;
+    if (!parseEntrySize(text.substr(0, tab), &entry.size)) {
+      contents.damagedEntry = static_cast<int>(contents.entries.size()) + 1;
+      break;
+    }
+    entry.name = tab == std::string::npos ? "" : text.substr(tab + 1);
+    contents.totalSize += entry.size;
+    contents.entries.push_back(entry);
+  }
+  contents.complete = contents.damagedEntry == 0 && !std::feof(archive);
+  contents.archiveSize = fileLength(archive);
+  std::fclose(archive);
+  return contents;
+}
+
+int listArchive(const std::string& path) {
+  HeaderContents contents = readHeaderContents(path);
+  for (const HeaderEntry& entry : contents.entries) std::printf("%10ld  %s\n", static_cast<long>(entry.size), entry.name.c_str());
+  size_t count = contents.entries.size();
+  std::printf("%lld bytes in %zu file%s, archive %lld bytes", static_cast<long long>(contents.totalSize), count,
+              count == 1 ? "" : "s", static_cast<long long>(contents.archiveSize));
+  if (contents.totalSize > 0)
+    std::printf(" (%.1f%%, %.4f bpc)", contents.archiveSize * 100.0 / contents.totalSize,
+                contents.archiveSize * 8.0 / contents.totalSize);
+  std::printf("\n");
+  std::fflush(stdout);
+  if (contents.damagedEntry) {
+    std::fprintf(stderr, "%s: damaged header, entry %d\n", path.c_str(), contents.damagedEntry);
+    return 1;
+  }
+  if (!contents.complete) {
+    std::fprintf(stderr, "Archive %s is incomplete\n", path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace kavri

@@ -1,0 +1,86 @@
+#include "frontend/kavri_command.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "frontend/archive_driver.h"
+#include "frontend/archive_listing.h"
+#include "frontend/command_line.h"
+#include "frontend/version.h"
+#include "platform/error_text.h"
+#include "platform/file_system.h"
+#include "platform/standard_streams.h"
+
+namespace kavri {
+
+namespace {
+
+int refuse(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n\n%s", message.c_str(), usageText());
+  return 1;
+}
+
+void printVersion() {
+  std::printf("kavri %s\narchive format %d\n", programVersion, archiveFormatVersion);
+}
+
+// -q: standard output goes nowhere until the exit report, which every run prints.
+void beQuiet() {
+  if (!silenceStandardOutput()) return;
+  std::atexit(restoreStandardOutput);  // registered after the report, so it runs before it
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(usageText(), stdout);
+    return 0;
+  }
+  ParsedCommandLine parsed = parseCommandLine(argc, argv);
+  if (!parsed.error.empty()) return refuse(parsed.error);
+  const Options& options = parsed.options;
+  if (options.mode == RunMode::Help) {
+    std::fputs(usageText(), stdout);
+    return 0;
+  }
+  if (options.mode == RunMode::Version) {
+    printVersion();
+    return 0;
+  }
+  if (options.archive.empty()) {
+    if (options.mode == RunMode::List || options.mode == RunMode::Test) return refuse("No archive name given");
+    std::fputs(usageText(), stdout);  // an option alone, as in every earlier version
+    return 0;
+  }
+  if (options.quiet) beQuiet();
+  // The thread count is parsed and checked here; the coder takes it from options.threads.
+
+  std::string archive = options.archive;
+  if (isDirectory(archive)) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: is a directory, not an archive\n", archive.c_str());
+    return 1;
+  }
+  if (!options.directory.empty()) {
+    archive = absolutePath(archive);  // the archive name is taken from where kavri was started
+    if (!changeDirectory(options.directory)) {
+      reportSystemError(options.directory);
+      return 1;
+    }
+  }
+  if (options.mode == RunMode::List) return listArchive(archive);
+  if (options.mode == RunMode::Test) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: testing is not available in this build\n", archive.c_str());
+    return 1;
+  }
+  ArchiveRequest request;
+  request.archiveName = archive;
+  request.optionDigit = options.optionDigit;
+  request.names = options.names;
+  return runArchiver(request);
+}
+
+}  // namespace kavri
