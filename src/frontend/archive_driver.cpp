@@ -14,6 +14,7 @@
 #include "frontend/input_collection.h"
 #include "frontend/line_reader.h"
 #include "frontend/output_names.h"
+#include "frontend/progress_display.h"
 #include "model/history_buffer.h"
 #include "model/memory_ledger.h"
 #include "model/predictor_state.h"
@@ -120,6 +121,7 @@ int ArchiveRun::run() {
 
     headerPosition = streamPosition(archive_);
     seekStream(archive_, coderPosition);
+    progressFileBegins(name, size);
     if (mode_ == CoderMode::Encode)
       storeEntry(entryIndex_ < inputs_.size() ? inputs_[entryIndex_].sourcePath : name, size);  // read where it was found
     else
@@ -169,6 +171,7 @@ void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
     std::fprintf(stderr, "%s: file grew while it was being stored, its first %ld bytes are stored\n", name.c_str(),
                  static_cast<long>(size));
   }
+  clearProgress();
   std::printf(" -> %4lld   \n", static_cast<long long>(streamPosition(archive_) - start));
   filter.reset();
   std::fclose(file);
@@ -205,10 +208,12 @@ void ArchiveRun::compareEntry(FILE* existing, Filter& filter, int32_t size) {
     int fileByte = differs ? -1 : std::getc(existing);
     int restored = filter.decode();
     if (fileByte != restored && !differs) {
+      clearProgress();
       std::printf("differ at %d: file=%d archive=%d\n", p, fileByte, restored);
       differs = true;
     }
   }
+  clearProgress();
   if (differs) return;
   std::printf(std::getc(existing) != EOF ? "file is longer\n" : "identical  \n");
 }
@@ -233,6 +238,7 @@ void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t s
     int restored = filter.decode();
     if (output) std::putc(restored, output);
   }
+  clearProgress();
   if (!output) {
     std::printf("skipped    \n");
     return;
@@ -263,6 +269,7 @@ int runArchiver(const ArchiveRequest& request) {
     removeAtExit(archiveName, true, archive);
   }
   useLargeBuffer(archive);
+  installProgressDisplay(archiveName);
   ArchiveRun run(archive, archiveName, mode, request.names, std::move(inputs.files));
   int status = run.run();
   return inputs.leftOut > 0 ? 1 : status;

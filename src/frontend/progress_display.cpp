@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/progress.h"
+#include "frontend/archive_listing.h"
 #include "platform/clock.h"
 #include "platform/standard_streams.h"
 
@@ -41,15 +42,11 @@ class TerminalProgress : public ProgressObserver {
   explicit TerminalProgress(int64_t total) : total_(total), start_(millisecondClock()) {}
 
   void begin(const std::string& name, int64_t size) {
+    wipe();
+    doneBefore_ += size_;
     name_ = name;
     size_ = size;
     lastDraw_ = millisecondClock();  // a file done in a moment shows nothing
-  }
-
-  void end() {
-    wipe();
-    doneBefore_ += size_;
-    size_ = 0;
   }
 
   void advance(int64_t index) override {
@@ -106,18 +103,15 @@ std::string progressLine(const std::string& name, int64_t done, int64_t total, i
   return line + "] " + (slash == std::string::npos ? name : name.substr(slash + 1));
 }
 
-void installProgressDisplay(int64_t totalBytes) {
+void installProgressDisplay(const std::string& archivePath) {
   if (display || !standardOutputIsTerminal()) return;
-  display = new TerminalProgress(totalBytes);  // lives to the end of the process, as its run does
+  // Lives to the end of the process, as its run does.
+  display = new TerminalProgress(readHeaderContents(archivePath).totalSize);
   setProgressObserver(display);
 }
 
 void progressFileBegins(const std::string& name, int64_t size) {
   if (display) display->begin(name, size);
-}
-
-void progressFileEnds() {
-  if (display) display->end();
 }
 
 }  // namespace kavri

@@ -9,12 +9,12 @@ namespace kavri {
 // drawn after the file's result line so far and wiped before that line goes on, so the
 // per-file lines read as without it. Only installed when standard output is a terminal.
 //
-// installProgressDisplay starts it for a run over totalBytes of input; the driver brackets
-// every entry with progressFileBegins / progressFileEnds. All three do nothing when no display
-// is installed.
-void installProgressDisplay(int64_t totalBytes);
+// installProgressDisplay starts it for a run over the files listed in the archive's header
+// (when standard output is a terminal). The driver calls progressFileBegins before each entry,
+// and clearProgress (common/progress.h) before it prints more of the entry's line. Both do
+// nothing when no display is installed.
+void installProgressDisplay(const std::string& archivePath);
 void progressFileBegins(const std::string& name, int64_t size);
-void progressFileEnds();
 
 // The text of one progress line (without any cursor movement): for tests and the display.
 std::string progressLine(const std::string& name, int64_t done, int64_t total, int64_t elapsedMilliseconds);
