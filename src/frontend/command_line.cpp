@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/version.h"
+
 namespace kavri {
 
 namespace {
@@ -177,7 +179,7 @@ namespace kavri {
 // The memory figures are what the exit report gives with every model and the dictionaries in
 // use; the README's table holds the same ones.
 const char* usageText() {
-  return "kavri 1.1.0, a context-mixing file archiver\n"
+  static const std::string text = std::string("kavri ") + programVersion + ", a context-mixing file archiver\n" +
          "\n"
          "Create (the archive must not exist yet):\n"
          "  kavri [-0..-9] [-C DIR] [-q] ARCHIVE FILE|DIRECTORY...\n"
@@ -191,8 +193,10 @@ const char* usageText() {
          "\n"
          "Options (before the archive name; -- ends them):\n"
          "  -0 ... -9         model memory, stored in the archive; more is slower and smaller:\n"
-         "                    -0 MEM0 (default)  -1 MEM1  -2 MEM2  -3 MEM3  -4 MEM4\n"
-         "                    -5 MEM5  -6 MEM6  -7 MEM7  -8 MEM8  -9 MEM9\n"
+         "                      -0  32 MiB (default)   -4 134 MiB   -8 1.7 GiB\n"
+         "                      -1  41 MiB             -5 241 MiB   -9 3.4 GiB\n"
+         "                      -2  55 MiB             -6 455 MiB\n"
+         "                      -3  81 MiB             -7 883 MiB\n"
          "  -C DIR            store the files named relative to DIR, or extract into DIR\n"
          "  -q                print only errors and the final report\n"
          "  -T N, --threads=N use N threads\n"
@@ -214,6 +218,7 @@ const char* usageText() {
          "Exit status: 0 when the run completed (also when compared files differ), 1 when\n"
          "anything failed (a file left out, not written or damaged), 128+N when stopped by\n"
          "signal N (130 for Ctrl-C).\n";
+  return text.c_str();
 }
 
 }  // namespace kavri

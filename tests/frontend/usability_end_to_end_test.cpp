@@ -195,3 +195,34 @@ TEST(Usability, NoProgressFiguresWhenOutputIsNotATerminal) {
 
 }  // namespace
 }  // namespace kavri
+
+namespace kavri {
+namespace {
+
+// Installed as bin/kavri with share/kavri/Lexavorn/: the text transform still finds its words,
+// and a copy of the program without any dictionary folder stores text without the transform.
+TEST(Usability, InstalledProgramFindsItsDictionaries) {
+  ScratchDirectory dir;
+  fs::path binary = KAVRI_BINARY;
+  fs::path shipped = binary.parent_path() / "Lexavorn";
+  if (!fs::exists(shipped / "vyk-en.dic")) GTEST_SKIP() << "no dictionaries beside the build";
+  fs::create_directories(dir.file("prefix/bin"));
+  fs::create_directories(dir.file("prefix/share/kavri"));
+  fs::create_directories(dir.file("alone"));
+  fs::copy_file(binary, dir.file("prefix/bin/kavri"));
+  fs::copy_file(binary, dir.file("alone/kavri"));
+  fs::copy(shipped, dir.file("prefix/share/kavri/Lexavorn"), fs::copy_options::recursive);
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "the words of this sentence are found in every English dictionary\n";
+  dir.write("story.txt", text);
+  auto run = [&](const std::string& program, const std::string& archive) {
+    std::string command = "cd '" + dir.path() + "' && '" + program + "' " + archive + " story.txt > out 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return dir.read("out");
+  };
+  EXPECT_NE(run(dir.file("prefix/bin/kavri"), "a.kv").find("(text)"), std::string::npos);
+  EXPECT_EQ(run(dir.file("alone/kavri"), "b.kv").find("(text)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kavri
