@@ -199,8 +199,8 @@ TEST(Usability, NoProgressFiguresWhenOutputIsNotATerminal) {
 namespace kavri {
 namespace {
 
-// Installed as bin/kavri with share/kavri/Lexavorn/: the text transform still finds its words,
-// and a copy of the program without any dictionary folder stores text without the transform.
+// Installed as bin/kavri with share/kavri/Lexavorn/, the program writes the archive the build
+// (with Lexavorn/ beside it) writes; a copy without any dictionary folder writes another.
 TEST(Usability, InstalledProgramFindsItsDictionaries) {
   ScratchDirectory dir;
   fs::path binary = KAVRI_BINARY;
@@ -215,13 +215,14 @@ TEST(Usability, InstalledProgramFindsItsDictionaries) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += "the words of this sentence are found in every English dictionary\n";
   dir.write("story.txt", text);
-  auto run = [&](const std::string& program, const std::string& archive) {
-    std::string command = "cd '" + dir.path() + "' && '" + program + "' " + archive + " story.txt > out 2>&1";
+  auto archive = [&](const std::string& program, const std::string& name) {
+    std::string command = "cd '" + dir.path() + "' && '" + program + "' " + name + " story.txt > /dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
-    return dir.read("out");
+    return dir.read(name);
   };
-  EXPECT_NE(run(dir.file("prefix/bin/kavri"), "a.kv").find("(text)"), std::string::npos);
-  EXPECT_EQ(run(dir.file("alone/kavri"), "b.kv").find("(text)"), std::string::npos);
+  std::string built = archive(binary.string(), "built.kv");
+  EXPECT_EQ(archive(dir.file("prefix/bin/kavri"), "installed.kv"), built);
+  EXPECT_NE(archive(dir.file("alone/kavri"), "alone.kv"), built);
 }
 
 }  // namespace
