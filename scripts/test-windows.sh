@@ -4,9 +4,9 @@
 # extract the other's archive exactly. Build both first:
 #   cmake -S . -B build && cmake --build build -j4 && scripts/build-windows.sh
 # When build-win64-tests/ exists (scripts/build-windows.sh --tests) its unit tests run first.
-# KAVRI_WINDOWS, KAVRI_LINUX and KAVRI_WINE override the programs (the i686 build needs wine32:
-# KAVRI_WINDOWS=build-win32/kavri.exe KAVRI_WINE=/usr/lib/wine/wine); WINEPREFIX defaults to one
-# under /tmp.
+# KAVRI_WINDOWS, KAVRI_LINUX and KAVRI_WINE override the programs; WINEPREFIX defaults to one
+# under /tmp. The i686 build runs the same checks under wine32 (see the README's Windows section):
+#   KAVRI_WINDOWS=build-win32/kavri.exe KAVRI_WINE=/usr/lib/wine/wine scripts/test-windows.sh
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -40,8 +40,8 @@ mkdir -p "$work/bin-windows/Lexavorn" "$work/bin-linux/Lexavorn"
 cp "$windows" "$work/bin-windows/kavri.exe"
 cp "$linux" "$work/bin-linux/kavri"
 if [ -d "$dictionaries" ]; then
-  cp "$dictionaries"/* "$work/bin-windows/Lexavorn/"
-  cp "$dictionaries"/* "$work/bin-linux/Lexavorn/"
+  cp -R "$dictionaries"/. "$work/bin-windows/Lexavorn/"
+  cp -R "$dictionaries"/. "$work/bin-linux/Lexavorn/"
 fi
 windows=$work/bin-windows/kavri.exe
 linux=$work/bin-linux/kavri
@@ -185,7 +185,8 @@ check "the usage line's 'dir/b | kavri archive' works in the Windows shell" star
 echo "== failures"
 run windows "$work/win" -x bad.kv text.txt
 check "a bad option exits 1" [ "$status" = 1 ]
-check "a bad option is named on standard error" [ "$(cat "$work/err")" = "Bad option -x (use -0 to -9)" ]
+check "a bad option is named on standard error" [ "$(head -n 1 "$work/err")" = "Bad option -x (use -0 to -9)" ]
+check "the usage follows it on standard error" contains "$work/err" "Create (the archive must not exist yet):"
 check "a bad option creates no archive" [ ! -e "$work/win/bad.kv" ]
 check "the exit report also ends a failed run" exit_report_last
 
@@ -195,11 +196,34 @@ check "not an archive exits 1" [ "$status" = 1 ]
 check "not an archive is reported" [ "$(cat "$work/err")" = "notes: not a kavri file" ]
 check "not an archive is left as it was" [ "$(cat "$work/win/notes")" = $'just some text\r' ]
 
-mkdir -p "$work/win/folder"
+mkdir -p "$work/win/folder/inner"
+printf 'inside' >"$work/win/folder/inner/f.txt"
 run windows "$work/win" m.kv missing folder text.txt
-check "unreadable names are left out, the rest stored" [ "$status" = 0 ]
 check "a missing file gets the system's error text" contains "$work/err" "missing: No such file or directory"
-check "a directory is refused as such" contains "$work/err" "folder: Is a directory"
+check "a directory is walked, its names stored with /" contains "$work/win/m.kv" $'\tfolder/inner/f.txt\r'
+
+echo "== command line and names"
+run windows "$work/win" --version
+check "--version exits 0" [ "$status" = 0 ]
+check "--version names the archive format" contains "$work/out" "archive format"
+run windows "$work/win" -l a-0.kv
+check "-l lists every file" [ "$(grep -cE '^ +[0-9]+  ' "$work/out")" = "${#files[@]}" ]
+mkdir -p "$work/wild"
+printf 'b' >"$work/wild/b.txt"
+printf 'a' >"$work/wild/a.txt"
+printf 'c' >"$work/wild/c.dat"
+(cd "$work/wild" && "$wine" cmd /c "$(WINEDEBUG=-all "$wine" winepath -w "$windows") w.kv *.txt" >/dev/null 2>&1)
+printf 'kavri -0\r\n1\ta.txt\r\n1\tb.txt\r\n\x1a' >"$work/expected-header"
+check "'kavri w.kv *.txt' in the Windows shell stores the matching files" starts_with "$work/wild/w.kv" "$work/expected-header"
+run windows "$work/wild" w2.kv '?.dat' 'none*'
+check "a pattern without a match is named in the failure" contains "$work/err" "none*: "
+check "a pattern given as an argument is expanded by the program" contains "$work/wild/w2.kv" $'\tc.dat\r'
+run windows "$work/wild" dots.kv 'sub\..\a.txt' b.txt
+check "a name with .. inside is refused at creation" [ "$status" = 1 ]
+check "the refusal names the file" contains "$work/err" 'sub\..\a.txt: a name with ".." inside cannot be stored'
+run windows "$work/wild" drive.kv "$(WINEDEBUG=-all "$wine" winepath -w "$work/wild/a.txt")"
+check "a drive letter and the leading separator are removed, said once" contains "$work/err" "removing leading '/' from names"
+check "the name is stored with /" contains "$work/wild/drive.kv" "${work#/}/wild/a.txt"
 
 echo "== unsafe names and directories"
 printf 'payload' >"$work/win/f"
