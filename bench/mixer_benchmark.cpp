@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 #include "model/bit_predictor.h"
 #include "model/history_buffer.h"
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/mixer_kernels.h"
 #include "model/probability_tables.h"
 #include "model/weight_mixer.h"

@@ -6,7 +6,7 @@
 
 #include "coder/payload_coder.h"
 #include "model/history_buffer.h"
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/probability_tables.h"
 
 namespace kavri::fuzzing {

@@ -5,14 +5,18 @@
 #include <cstring>
 #include <string>
 
+#include "common/crc32.h"
 #include "common/progress.h"
 #include "filter/dictionary_filter.h"
-#include "filter/text_analysis.h"
 #include "filter/x86_filter.h"
 #include "model/predictor_state.h"
 #include "platform/error_text.h"
 #include "platform/file_system.h"
 #include "platform/temporary_file.h"
+#include "text/dictionary_sample.h"
+#include "text/text_analysis.h"
+#include "text/transformed_stream.h"
+#include "text/vyk_state.h"
 
 namespace kavri {
 
@@ -37,22 +41,24 @@ bool hasExtension(const char* name, const char* const* extensions) {
   return false;
 }
 
-// Codes n bytes of a stream with progress; false when it ended early.
-bool codeBytes(FILE* in, int n, PayloadCoder& coder) {
+// Codes n bytes of a stream with progress, adding each to crc when given; false when the
+// stream ended early.
+bool codeBytes(FILE* in, int n, PayloadCoder& coder, Crc32* crc) {
   bool complete = true;
   for (int i = 0; i < n; ++i) {
     showProgress(i);
     int c = std::getc(in);
     if (c == EOF) complete = false;
     coder.encodeByte(c & 255);
+    if (crc) crc->add(static_cast<uint8_t>(c));
   }
   return complete;
 }
 
-bool codeUnfiltered(FILE* input, int n, PayloadCoder& coder) {
+bool codeUnfiltered(FILE* input, int n, PayloadCoder& coder, Crc32& crc) {
   currentFilterType = FILTER_COPY;
   coder.encodeByte(FILTER_COPY);
-  return codeBytes(input, n, coder);
+  return codeBytes(input, n, coder, &crc);
 }
 
 const char* typeWord(int type) {
@@ -65,6 +71,19 @@ const char* typeWord(int type) {
 
 }  // namespace
 
+int textFilterType(const char* name) {
+  FILE* file = std::fopen(name, "rb");
+  if (!file) return FILTER_COPY;
+  vykState.transformMode = TRANSFORM_MODE_3;
+  vykState.transformOptions = MODE3_TRANSFORM_OPTIONS;
+  discoverDictionaries();
+  TransformOptions options = analyzeText(file);
+  releaseDictionarySample();
+  std::fclose(file);
+  if (options == 0) return FILTER_COPY;
+  return (options & OPTION_PURE_TEXT) ? FILTER_TEXT : FILTER_BINARY_TEXT;
+}
+
 std::unique_ptr<Filter> makeFilter(const char* name, PayloadCoder& coder) {
   if (name) {
     static const char* const executable[] = {".exe", ".dll", ".obj", ".ocx", ".drv", nullptr};
@@ -73,7 +92,7 @@ std::unique_ptr<Filter> makeFilter(const char* name, PayloadCoder& coder) {
     if (hasExtension(name, executable)) {
       currentFilterType = FILTER_X86;
     } else if (!hasExtension(name, database)) {
-      detectTextType(name);
+      currentFilterType = textFilterType(name);
     }
   }
   switch (currentFilterType) {
@@ -84,9 +103,14 @@ std::unique_ptr<Filter> makeFilter(const char* name, PayloadCoder& coder) {
   }
 }
 
-bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder) {
+bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder, uint32_t* restoredCrc) {
   int type = currentFilterType;
-  if (type == FILTER_COPY) return codeUnfiltered(input, n, coder);
+  Crc32 crc;
+  if (type == FILTER_COPY) {
+    bool complete = codeUnfiltered(input, n, coder, crc);
+    *restoredCrc = crc.value();
+    return complete;
+  }
 
   TemporaryFile staging("kavri-tmp-");
   if (!staging.stream()) {
@@ -112,6 +136,7 @@ bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder) {
   for (int i = 0; passed && i < n; ++i) {
     int b = std::getc(input);
     int d = filter.decode();
+    crc.add(static_cast<uint8_t>(b));
     if (b != d) {
       std::printf("filter %d failed at %d: %d -> %d, skipping\n", type, i, b, d);
       passed = false;
@@ -127,18 +152,20 @@ bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder) {
   bool complete;
   if (!passed) {
     std::rewind(input);
-    complete = codeUnfiltered(input, n, coder);
+    crc = Crc32();
+    complete = codeUnfiltered(input, n, coder, crc);
   } else {
     std::rewind(staging.stream());
     std::printf("-> %d (%s) ", static_cast<int>(size), typeWord(type));
     currentFilterType = FILTER_COPY;
     coder.encodeByte(type);
     currentFilterType = type;
-    codeBytes(staging.stream(), static_cast<int>(size), coder);
+    codeBytes(staging.stream(), static_cast<int>(size), coder, nullptr);
     // The check read all n bytes back; a file that shrank would have failed it.
     complete = true;
   }
   filter.tmp = nullptr;
+  *restoredCrc = crc.value();
   return complete;
 }
 

@@ -5,18 +5,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "coder/payload_coder.h"
+#include "common/crc32.h"
+#include "common/memory_ledger.h"
 #include "common/progress.h"
 #include "filter/filter_selection.h"
 #include "frontend/archive_header.h"
 #include "frontend/input_collection.h"
+#include "frontend/integrity_record.h"
 #include "frontend/line_reader.h"
 #include "frontend/output_names.h"
 #include "frontend/progress_display.h"
 #include "model/history_buffer.h"
-#include "model/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"
@@ -71,7 +75,20 @@ class ArchiveRun {
   std::vector<InputFile> inputs_;  // encode mode: where each entry of the header is read from
   size_t entryIndex_ = 0;
   PayloadCoder* coder_ = nullptr;
+  IntegrityRecord record_;
 };
+
+// The CRC-32 of the archive bytes from position `from` up to `to`, exclusive.
+uint32_t crcOfRange(FILE* archive, int64_t from, int64_t to) {
+  Crc32 crc;
+  seekStream(archive, from);
+  for (int64_t at = from; at < to; ++at) {
+    int c = std::getc(archive);
+    if (c == EOF) break;
+    crc.add(static_cast<uint8_t>(c));
+  }
+  return crc.value();
+}
 
 void ArchiveRun::failOnArchiveError() {
   if (std::ferror(archive_)) failWith(archiveName_);
@@ -99,6 +116,7 @@ int ArchiveRun::run() {
   PayloadCoder coder(mode_, archive_, predictor);
   coder_ = &coder;
   int64_t coderPosition = streamPosition(archive_);
+  const int64_t payloadStart = mode_ == CoderMode::Encode ? coderPosition : coderPosition - 4;
   seekStream(archive_, headerPosition);
 
   int32_t total = 0;
@@ -133,6 +151,12 @@ int ArchiveRun::run() {
 
   seekStream(archive_, coderPosition);
   coder.flush();
+  if (mode_ == CoderMode::Encode) {
+    record_.headerCrc = crcOfRange(archive_, 0, payloadStart);
+    std::vector<uint8_t> bytes = encodeIntegrityRecord(record_);
+    fileLength(archive_);
+    std::fwrite(bytes.data(), 1, bytes.size(), archive_);
+  }
   if (mode_ == CoderMode::Decode && entryIndex_ < outputNames_.size()) std::printf("No more files to extract\n");
   if (mode_ == CoderMode::Encode && std::fflush(archive_) != 0) failWith(archiveName_);
   failOnArchiveError();
@@ -158,7 +182,8 @@ void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
   useLargeBuffer(file);
   int64_t start = streamPosition(archive_);
   std::unique_ptr<Filter> filter = makeFilter(name.c_str(), *coder_);
-  bool complete = compressFile(*filter, file, size, *coder_);
+  RecordEntry entry;
+  bool complete = compressFile(*filter, file, size, *coder_, &entry.contentCrc);
   failOnArchiveError();
   if (!complete) {
     std::fflush(stdout);
@@ -173,6 +198,10 @@ void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
   }
   clearProgress();
   std::printf(" -> %4lld   \n", static_cast<long long>(streamPosition(archive_) - start));
+  // The type the file was stored with: a filter that failed its check left the copy type.
+  if (currentFilterType == FILTER_TEXT || currentFilterType == FILTER_BINARY_TEXT)
+    if (std::optional<uint32_t> crc = filter->dictionaryContentCrc()) entry.setDictionaryCrc(*crc);
+  record_.entries.push_back(std::move(entry));
   filter.reset();
   std::fclose(file);
 }

@@ -1,5 +1,5 @@
+#include "common/memory_ledger.h"
 #include "frontend/kavri_command.h"
-#include "model/memory_ledger.h"
 #include "model/probability_tables.h"
 
 int main(int argc, char** argv) {

@@ -1,7 +1,7 @@
 #include "model/general_context_model.h"
 
 #include "model/bilevel_image_model.h"
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "model/record_model.h"
 #include "model/skip_context_model.h"

@@ -6,7 +6,7 @@
 
 #include "model/hashing.h"
 #include "model/jpeg_parser.h"
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
 #include "model/state_table.h"

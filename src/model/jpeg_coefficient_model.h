@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "model/adaptive_maps.h"
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 #include "model/weight_mixer.h"
 
 namespace kavri {

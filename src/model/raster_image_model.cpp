@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "model/hashing.h"
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
 #include "model/weight_mixer.h"

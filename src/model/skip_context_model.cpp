@@ -1,6 +1,6 @@
 #include "model/skip_context_model.h"
 
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 
 namespace kavri {

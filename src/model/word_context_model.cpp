@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 
 namespace kavri {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "common/progress.h"
-#include "filter/dictionary_filter.h"
 #include "platform/error_text.h"
 #include "text/dictionary_directory.h"
 #include "text/transformed_stream.h"
@@ -50,15 +49,15 @@ uint8_t upperInPair0(uint8_t byte) {
 
 }  // namespace
 
-TextDecoder::TextDecoder(Filter& filter) : filter_(filter), lineEnds_(std::make_unique<LineEndCoder>()) {
+TextDecoder::TextDecoder(EncodedInput& input) : input_(input), lineEnds_(std::make_unique<LineEndCoder>()) {
   chunk_.reserve(4096);
 }
 
 TextDecoder::~TextDecoder() = default;
 
 bool TextDecoder::stage() {
-  if (filter_.tmp) {
-    source_ = filter_.tmp;
+  if (input_.tmp) {
+    source_ = input_.tmp;
     fromFilterTmp_ = true;
     return true;
   }
@@ -70,17 +69,17 @@ bool TextDecoder::stage() {
   }
   uint32_t total = 0;
   for (int i = 0; i < 4; ++i) {
-    int c = filter_.nextEncodedByte() & 255;
+    int c = input_.nextEncodedByte() & 255;
     total = (total << 8) | static_cast<uint32_t>(c);
     std::putc(c, file);
   }
-  if (filter_.decodedSize >= 0 && total > maxTextStreamLength(filter_.decodedSize)) {
+  if (input_.decodedSize >= 0 && total > maxTextStreamLength(input_.decodedSize)) {
     std::printf("File is corrupted!\n");
     return false;
   }
   int64_t rest = static_cast<int64_t>(total) - 4;
   for (int64_t k = 0; k < rest; ++k) {
-    std::putc(filter_.nextEncodedByte() & 255, file);
+    std::putc(input_.nextEncodedByte() & 255, file);
     showProgress(k);
   }
   if (std::fflush(file) != 0 || std::ferror(file)) {
@@ -144,7 +143,7 @@ bool TextDecoder::start() {
   bodyLeft_ = static_cast<int64_t>(total) - headerLength - m - 4;
   if (bodyLeft_ < 0) bodyLeft_ = 0;
   // The check counts every byte of the stream; the body adds its own as it is read.
-  if (fromFilterTmp_) filter_.consumed += static_cast<int>(headerLength + m + 4);
+  if (fromFilterTmp_) input_.consumed += static_cast<int>(headerLength + m + 4);
 
   eolModelFresh_ = true;
   lineStart_ = -1;
@@ -170,7 +169,7 @@ bool TextDecoder::start() {
 int TextDecoder::nextBodyByte() {
   if (bodyLeft_ <= 0) return END;
   --bodyLeft_;
-  int c = fromFilterTmp_ ? filter_.nextEncodedByte() : std::getc(source_);
+  int c = fromFilterTmp_ ? input_.nextEncodedByte() : std::getc(source_);
   if (c == EOF) bodyLeft_ = 0;
   return c;
 }

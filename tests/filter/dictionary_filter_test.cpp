@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/history_buffer.h"
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
 #include "text/vyk_state.h"

@@ -66,12 +66,12 @@ TEST(ArchiveEndToEnd, EmptyArchiveIsHeaderAndOneFlushByte) {
   RunResult r = runKavri(dir.path(), {"a.kv", "missing"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("missing: "), std::string::npos);
-  EXPECT_EQ(dir.read("a.kv"), std::string("kavri -0\r\n\x1a") + '\0');
-  EXPECT_NE(r.out.find("0 -> 12\n"), std::string::npos) << r.out;
+  EXPECT_EQ(testing::withoutIntegrityRecord(dir.read("a.kv")), std::string("kavri -0\r\n\x1a") + '\0');
+  EXPECT_NE(r.out.find("0 -> 36\n"), std::string::npos) << r.out;
 
   RunResult read = runKavri(dir.path(), {"a.kv", "out1"});
   EXPECT_EQ(read.status, 0);
-  EXPECT_NE(read.out.find("No more files to extract\n12 -> 0\n"), std::string::npos) << read.out;
+  EXPECT_NE(read.out.find("No more files to extract\n36 -> 0\n"), std::string::npos) << read.out;
 }
 
 TEST(ArchiveEndToEnd, CreateExtractAndCompareSeveralFiles) {
@@ -120,7 +120,7 @@ TEST(ArchiveEndToEnd, PerFileFiguresAndFlushByteAddUpToThePayload) {
   std::regex figure(" -> +([0-9]+)   \n");
   long sum = 0;
   for (std::sregex_iterator it(r.out.begin(), r.out.end(), figure), end; it != end; ++it) sum += std::stol((*it)[1]);
-  std::string archive = dir.read("a.kv");
+  std::string archive = testing::withoutIntegrityRecord(dir.read("a.kv"));
   size_t payload = archive.size() - (archive.find('\x1a') + 1);
   EXPECT_EQ(static_cast<size_t>(sum + 1), payload);
 }

@@ -7,7 +7,7 @@
 #include "coder/payload_coder.h"
 #include "model/bit_predictor.h"
 #include "model/history_buffer.h"
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
 #include "model/refinement_chain.h"

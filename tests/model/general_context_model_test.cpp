@@ -4,7 +4,7 @@
 
 #include "model/general_context_model.h"
 #include "model/history_buffer.h"
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
 #include "model/weight_mixer.h"

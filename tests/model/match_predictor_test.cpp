@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state_stepper.h"
 #include "model/probability_tables.h"
 #include "model/weight_mixer.h"

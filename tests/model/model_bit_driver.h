@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "model/predictor_state_stepper.h"
 #include "model/probability_tables.h"

@@ -64,6 +64,13 @@ RunResult runKavri(const std::string& directory, const std::vector<std::string>&
   return result;
 }
 
+std::string withoutIntegrityRecord(const std::string& archive) {
+  if (archive.size() < 4) return archive;
+  size_t length = 0;
+  for (size_t i = archive.size() - 4; i < archive.size(); ++i) length = length << 8 | static_cast<uint8_t>(archive[i]);
+  return length <= archive.size() ? archive.substr(0, archive.size() - length) : archive;
+}
+
 std::string randomBytes(size_t n, unsigned seed) {
   std::mt19937 random(seed);
   std::string bytes(n, '\0');

@@ -34,6 +34,10 @@ RunResult runKavri(const std::string& directory, const std::vector<std::string>&
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
+// The archive as the literal format has it: the integrity record (its length is the last 4 bytes,
+// big-endian) cut off. An archive too short to hold one comes back unchanged.
+std::string withoutIntegrityRecord(const std::string& archive);
+
 // Pseudo-random bytes, repeatable for a seed.
 std::string randomBytes(size_t n, unsigned seed);
 

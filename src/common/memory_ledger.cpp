@@ -1,4 +1,4 @@
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,7 @@
-#include "filter/text_analysis.h"
+#include "text/text_analysis.h"
 
 #include <cstring>
 
-#include "filter/filter.h"
-#include "model/predictor_state.h"
 #include "text/dictionary_directory.h"
 #include "text/vyk_state.h"
 
@@ -207,18 +205,6 @@ TransformOptions analyzeText(FILE* input) {
   if (!(o & (OPTION_USE_DICTIONARY | OPTION_PURE_TEXT))) o = 0;
   vykState.transformOptions = o;
   return o;
-}
-
-void detectTextType(const char* name) {
-  FILE* file = std::fopen(name, "rb");
-  if (!file) return;
-  vykState.transformMode = TRANSFORM_MODE_3;
-  vykState.transformOptions = MODE3_TRANSFORM_OPTIONS;
-  discoverDictionaries();
-  TransformOptions r = analyzeText(file);
-  releaseDictionarySample();
-  if (r > 0) currentFilterType = (r & OPTION_PURE_TEXT) ? FILTER_TEXT : FILTER_BINARY_TEXT;
-  std::fclose(file);
 }
 
 }  // namespace kavri
