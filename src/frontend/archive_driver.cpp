@@ -18,6 +18,7 @@
 #include "frontend/input_collection.h"
 #include "frontend/integrity_record.h"
 #include "frontend/line_reader.h"
+#include "frontend/metadata_field.h"
 #include "frontend/output_names.h"
 #include "frontend/progress_display.h"
 #include "model/history_buffer.h"
@@ -25,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/error_text.h"
 #include "platform/exit_removal.h"
+#include "platform/file_metadata.h"
 #include "platform/file_system.h"
 
 namespace kavri {
@@ -183,6 +185,8 @@ void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
   int64_t start = streamPosition(archive_);
   std::unique_ptr<Filter> filter = makeFilter(name.c_str(), *coder_);
   RecordEntry entry;
+  FileMetadata metadata;
+  if (captureMetadata(file, &metadata)) addMetadataField(entry, metadata);
   bool complete = compressFile(*filter, file, size, *coder_, &entry.contentCrc);
   failOnArchiveError();
   if (!complete) {

@@ -19,6 +19,8 @@ struct HeaderContents {
   // (a size that is not a number from 0 to 2147483647), where reading stopped.
   int damagedEntry = 0;
   bool complete = false;  // the header ends with its 0x1A byte
+  int64_t payloadStart = 0;  // the position after 0x1A
+  uint32_t headerCrc = 0;    // of the bytes before payloadStart
 };
 
 // Reads the header of the archive at path. Exits with status 1 after a message when the file

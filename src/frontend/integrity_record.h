@@ -30,6 +30,8 @@ enum RecordFieldType : uint8_t {
   // Version 1: 4 bytes, the CRC-32 of the parsed content of the dictionaries the entry's text
   // transform used (see dictionaryContentCrc).
   FIELD_DICTIONARY_CONTENT = 1,
+  // Version 1: 15 bytes, the file's permission bits and modification time (see metadata_field.h).
+  FIELD_FILE_METADATA = 2,
 };
 
 struct RecordField {

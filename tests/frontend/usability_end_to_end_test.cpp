@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,17 +72,25 @@ TEST(Usability, ListingReadsTheHeader) {
   ScratchDirectory dir;
   dir.write("one.txt", std::string(3000, 'a'));
   dir.write("two.bin", randomBytes(500, 3));
+  ASSERT_EQ(chmod(dir.file("one.txt").c_str(), 0751), 0);
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 5}};  // 2023-11-14 22:13:20 UTC
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.file("two.bin").c_str(), times, 0), 0);
+  ASSERT_EQ(chmod(dir.file("two.bin").c_str(), 0600), 0);
   ASSERT_EQ(runKavri(dir.path(), {"a.kv", "one.txt", "two.bin"}).status, 0);
-  RunResult r = runKavri(dir.path(), {"-l", "a.kv"});
+  RunResult r = runKavri(dir.path(), {"-l", "a.kv"}, "", "TZ=UTC0; export TZ;");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("^ +3000  .*one\\.txt\n +500  .*two\\.bin\n"))) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("^      3000  [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}  -rwxr-x--x  one\\.txt\n"
+                                                  "       500  2023-11-14 22:13:20  -rw-------  two\\.bin\n")))
+      << r.out;
   long long size = static_cast<long long>(fs::file_size(dir.file("a.kv")));
   EXPECT_NE(r.out.find("3500 bytes in 2 files, archive " + std::to_string(size) + " bytes ("), std::string::npos) << r.out;
 
   // Only the header is read: a payload cut off still lists, and a file without its 0x1A says so.
   std::string archive = dir.read("a.kv");
   dir.write("cut.kv", archive.substr(0, archive.find('\x1a') + 1));
-  EXPECT_EQ(runKavri(dir.path(), {"-l", "cut.kv"}).status, 0);
+  RunResult cut = runKavri(dir.path(), {"-l", "cut.kv"});
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_TRUE(std::regex_search(cut.out, std::regex("^      3000  one\\.txt\n       500  two\\.bin\n"))) << cut.out;
   dir.write("open.kv", archive.substr(0, archive.find('\x1a')));
   RunResult open = runKavri(dir.path(), {"-l", "open.kv"});
   EXPECT_EQ(open.status, 1);
