@@ -32,6 +32,7 @@ class Filter : public EncodedInput {
     if (tmp) return std::getc(tmp);
     return coder.decodeByte();
   }
+  bool cutShort() const override { return !tmp && coder.overran(); }
 
   PayloadCoder& coder;
 };

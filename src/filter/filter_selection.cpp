@@ -1,7 +1,6 @@
 #include "filter/filter_selection.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -10,8 +9,8 @@
 #include "filter/dictionary_filter.h"
 #include "filter/x86_filter.h"
 #include "model/predictor_state.h"
-#include "platform/error_text.h"
 #include "platform/file_system.h"
+#include "platform/run_end.h"
 #include "platform/temporary_file.h"
 #include "text/dictionary_sample.h"
 #include "text/text_analysis.h"
@@ -113,18 +112,12 @@ bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder, uint3
   }
 
   TemporaryFile staging("kavri-tmp-");
-  if (!staging.stream()) {
-    reportSystemError("temporary file");
-    std::exit(1);
-  }
+  if (!staging.stream()) failWithSystemError(scratchDirectory() + "kavri-tmp-XXXXXX", "cannot create");
   filter.tmp = staging.stream();
   filter.decodedSize = n;
   filter.encode(input, n);
-  if (std::fflush(staging.stream()) != 0 || std::ferror(staging.stream())) {
-    reportSystemError(staging.path());
-    staging.remove();
-    std::exit(1);
-  }
+  if (std::fflush(staging.stream()) != 0 || std::ferror(staging.stream()))
+    failWithSystemError(staging.path(), "cannot write");  // the exit removes it
   long long size = streamPosition(staging.stream());
   std::rewind(staging.stream());
   std::rewind(input);

@@ -1,13 +1,13 @@
 #include "frontend/archive_header.h"
 
-#include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "frontend/line_reader.h"
 #include "platform/error_text.h"
-#include "platform/exit_removal.h"
 #include "platform/file_system.h"
+#include "platform/run_end.h"
 
 namespace kavri {
 
@@ -20,91 +20,78 @@ bool storableName(const std::string& name, long size) {
   return std::to_string(size).size() + 1 + name.size() < static_cast<size_t>(maxLineLength);
 }
 
-void failOnWriteError(FILE* archive, const char* archiveName) {
-  if (std::ferror(archive)) {
-    reportSystemError(archiveName);
-    std::exit(1);
-  }
-}
+enum class Listing { Added, LeftOut, Skipped, OverLimit };
 
-// Adds one file's entry line; false when the total reached 2 GB.
-bool addEntry(FILE* archive, const InputFile& input, int32_t* total, std::vector<InputFile>* written) {
+// Adds one file's entry line, and its size to input.
+Listing addEntry(FILE* archive, InputFile& input, int32_t* total) {
   const std::string& name = input.sourcePath;
+  // Opening a pipe or a device can wait for ever or have effects of its own: only regular files
+  // are opened at all.
+  if (isSpecialFile(name)) {
+    if (isDirectory(name)) {
+      errno = EISDIR;
+      reportSystemError(name, "not stored");
+    } else {
+      reportProblem(name, "not stored: not a regular file");
+    }
+    return Listing::LeftOut;
+  }
   FILE* file = openFileForReading(name);
   if (!file) {
-    reportSystemError(name);
-    return true;
+    reportSystemError(name, "not stored");
+    return Listing::LeftOut;
   }
   if (sameFile(file, archive)) {  // reached under another name, or through a listing made meanwhile
     std::fclose(file);
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: is the archive being written, not stored\n", name.c_str());
-    return true;
+    reportProblem(name, "is the archive being written, not stored");
+    return Listing::Skipped;
   }
   int64_t length = fileLength(file);
   if (length < 0) {
-    reportSystemError(name);  // not a seekable file: its size cannot be known in advance
+    reportSystemError(name, "not stored");  // not a seekable file: its size cannot be known in advance
     std::fclose(file);
-    return true;
+    return Listing::LeftOut;
   }
   std::fclose(file);
   int32_t size = length > INT32_MAX ? -1 : static_cast<int32_t>(length);
   int32_t newTotal = static_cast<int32_t>(static_cast<uint32_t>(*total) + static_cast<uint32_t>(size));
-  if (size < 0 || newTotal < 0) return false;
+  if (size < 0 || newTotal < 0) return Listing::OverLimit;
   if (!storableName(input.storedName, size)) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: name cannot be stored in an archive, file left out\n", name.c_str());
-    return true;
+    reportProblem(name, "not stored: the name cannot be stored in an archive");
+    return Listing::LeftOut;
   }
   *total = newTotal;
+  input.size = size;
   std::fprintf(archive, "%ld\t%s\r\n", static_cast<long>(size), input.storedName.c_str());
-  written->push_back(input);
-  return true;
+  return Listing::Added;
 }
 
 }  // namespace
 
-std::vector<InputFile> writeArchiveHeader(const char* archiveName, char option, const std::vector<InputFile>& inputs) {
-  // Never replace or follow anything that appeared since the existence test.
-  FILE* archive = createNewFile(archiveName);
-  if (!archive) {
-    reportSystemError(archiveName);
-    std::exit(1);
-  }
-  // Until the run completes: a payload cut short by a failure would later read back as stored files.
-  removeAtExit(archiveName, true, archive);
+int writeArchiveHeader(FILE* archive, const std::string& archiveName, char option, const std::vector<std::string>& names,
+                       std::vector<InputFile>* written) {
   std::fprintf(archive, "%s -%c\r\n", "kavri", option);
-
   int32_t total = 0;
-  bool withinLimit = true;
-  std::vector<InputFile> written;
-  for (size_t i = 0; i < inputs.size() && withinLimit; ++i) withinLimit = addEntry(archive, inputs[i], &total, &written);
-  if (!withinLimit) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "File sizes must total less than 2 gigabytes\n");
-    std::fprintf(archive, "-1\tError: over 2 GB\r\n");
-    keepAtExit(archiveName);  // without 0x1A it reads back as incomplete, and says why it was refused
-    std::fclose(archive);
-    std::exit(1);
-  }
+  int leftOut = 0;
+  Listing listing = Listing::Added;
+  leftOut += collectInputs(names, archiveName, shellLeavesWildcards(), [&](InputFile& input) {
+    listing = addEntry(archive, input, &total);
+    if (listing == Listing::LeftOut) ++leftOut;
+    if (listing == Listing::Added) written->push_back(input);
+    return listing != Listing::OverLimit;
+  });
+  // The staged archive goes with the run: no archive is left under its name.
+  if (listing == Listing::OverLimit) failRun("File sizes must total less than 2 gigabytes");
   std::putc(0x1A, archive);
-  failOnWriteError(archive, archiveName);
-  removeAtExit(archiveName, true);  // the stream is closed here, the file still goes if the run fails
-  if (std::fclose(archive) != 0) {
-    reportSystemError(archiveName);
-    std::exit(1);
-  }
-  return written;
+  if (std::fflush(archive) != 0 || std::ferror(archive)) failWithSystemError(archiveName, "cannot write");
+  return leftOut;
 }
 
-char readArchiveHeaderLine(FILE* archive, const char* archiveName) {
+char readArchiveHeaderLine(FILE* archive, const std::string& archiveName) {
   const char* line = readLine(archive);
   size_t length = line ? std::strlen(line) : 0;
-  if (!line || std::strncmp(line, "kavri -", 7) != 0 || line[length - 1] < '0' || line[length - 1] > '9') {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: not a kavri file\n", archiveName);
-    std::exit(1);
-  }
+  if (!line || std::strncmp(line, "kavri -", 7) != 0 || line[length - 1] < '0' || line[length - 1] > '9')
+    failRun(archiveName + ": not a kavri file");
   return line[length - 1];
 }
 

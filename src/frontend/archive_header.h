@@ -1,20 +1,24 @@
 #pragma once
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "frontend/input_collection.h"
 
 namespace kavri {
 
-// Creates a new archive holding only its readable header: the line "kavri -<option>", one entry
-// line "<size>\t<stored name>" per readable input and the byte 0x1A. Files that cannot be
-// opened, names that cannot be stored in a header line and the archive itself are reported and
-// left out. Returns the inputs written, in header order. Exits with status 1 when the archive
-// cannot be created or written, or when the sizes reach 2 GB.
-std::vector<InputFile> writeArchiveHeader(const char* archiveName, char option, const std::vector<InputFile>& inputs);
+// Writes a new archive's readable header into archive (a new, empty stream): the line
+// "kavri -<option>", one entry line "<size>\t<stored name>" per file to store (the inputs
+// collectInputs finds for names) and the byte 0x1A. An input that is missing, unreadable, not a
+// regular file (left out without being opened), the archive itself, or whose name cannot be
+// stored in a header line is reported and left out; the return value counts the failures among
+// them. *written gets the inputs stored, in header order, with their sizes. Ends the run with
+// status 1 when the sizes reach 2 GB or the header cannot be written.
+int writeArchiveHeader(FILE* archive, const std::string& archiveName, char option, const std::vector<std::string>& names,
+                       std::vector<InputFile>* written);
 
-// Reads the first line and checks it; returns the option digit, or exits with status 1 after
-// "<archive>: not a kavri file".
-char readArchiveHeaderLine(FILE* archive, const char* archiveName);
+// Reads the first line and checks it; returns the option digit, or ends the run with status 1
+// after "<archive>: not a kavri file".
+char readArchiveHeaderLine(FILE* archive, const std::string& archiveName);
 
 }  // namespace kavri

@@ -12,6 +12,7 @@
 #include "platform/error_text.h"
 #include "platform/file_metadata.h"
 #include "platform/file_system.h"
+#include "platform/run_end.h"
 
 namespace kavri {
 
@@ -35,11 +36,8 @@ bool parseEntrySize(const std::string& text, int32_t* size) {
 HeaderContents readHeaderContents(const std::string& path) {
   HeaderContents contents;
   FILE* archive = openFileForReading(path);
-  if (!archive) {
-    reportSystemError(path);
-    std::exit(1);
-  }
-  readArchiveHeaderLine(archive, path.c_str());
+  if (!archive) failWithSystemError(path, "cannot open");
+  readArchiveHeaderLine(archive, path);
   while (const char* line = readLine(archive)) {
     std::string text = line;
     size_t tab = text.find('\t');

@@ -16,6 +16,7 @@ namespace kavri {
 
 namespace {
 
+// Said once per run, not per name.
 void warn(const std::string& text) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -39,31 +40,48 @@ std::string childPath(const std::string& prefix, const std::string& name) {
 
 class Collector {
  public:
-  explicit Collector(const std::string& archiveName) : archiveName_(archiveName) {}
-  void add(const std::string& path);
-  InputList result() { return std::move(list_); }
+  Collector(const std::string& archiveName, const InputSink& sink) : archiveName_(archiveName), sink_(sink) {}
+  // False once the sink wants no more.
+  bool add(const std::string& path);
+  int leftOut() const { return leftOut_; }
 
  private:
   void walk(const std::string& path, const std::string& storedName, std::vector<InputFile>* found);
   bool isArchive(const std::string& path) const;
 
   std::string archiveName_;
-  InputList list_;
+  const InputSink& sink_;
+  int leftOut_ = 0;
   std::set<std::string> walked_;
   bool saidRoot_ = false;
   bool saidParents_ = false;
 };
 
-bool Collector::isArchive(const std::string& path) const {
-  return path == archiveName_ || absolutePath(path) == absolutePath(archiveName_);
+// path without "." parts and repeated separators, made absolute: two names of one file that
+// differ only so compare equal.
+std::string comparable(const std::string& path) {
+  std::string absolute = absolutePath(path), result;
+  size_t start = 0;
+  while (start <= absolute.size()) {
+    size_t end = start;
+    while (end < absolute.size() && !isPathSeparator(absolute[end])) ++end;
+    std::string part = absolute.substr(start, end - start);
+    if (start == 0 || (!part.empty() && part != ".")) result += (start == 0 ? "" : "/") + part;
+    start = end + 1;
+  }
+  return result;
 }
 
-void Collector::add(const std::string& path) {
+bool Collector::isArchive(const std::string& path) const {
+  return path == archiveName_ || comparable(path) == comparable(archiveName_);
+}
+
+bool Collector::add(const std::string& path) {
   StoredName stored = storedNameOf(path);
   if (stored.refused) {
-    warn(path + ": a name with \"..\" inside cannot be stored, left out");
-    ++list_.leftOut;
-    return;
+    reportProblem(path, "not stored: a name with \"..\" inside would not extract");
+    ++leftOut_;
+    return true;
   }
   if (stored.removedRoot && !saidRoot_) {
     warn("removing leading '/' from names");
@@ -74,27 +92,28 @@ void Collector::add(const std::string& path) {
     saidParents_ = true;
   }
   if (isArchive(path)) {
-    warn(path + ": is the archive being written, not stored");
-    return;
+    reportProblem(path, "is the archive being written, not stored");
+    return true;
   }
   if (!isDirectory(path)) {
-    list_.files.push_back({stored.name, path});  // whether it can be read is found when the header is written
-    return;
+    InputFile input{stored.name, path};  // whether it can be read is found when the header is written
+    return sink_(input);
   }
   std::vector<InputFile> found;
   walk(directoryPrefix(path), directoryPrefix(stored.name), &found);
   std::sort(found.begin(), found.end(),
             [](const InputFile& a, const InputFile& b) { return a.storedName < b.storedName; });
   for (InputFile& file : found) {
-    if (walked_.insert(file.storedName).second) list_.files.push_back(std::move(file));
+    if (walked_.insert(file.storedName).second && !sink_(file)) return false;
   }
+  return true;
 }
 
 void Collector::walk(const std::string& path, const std::string& storedName, std::vector<InputFile>* found) {
   std::vector<DirectoryEntry> entries;
   if (!listDirectory(path, &entries)) {
-    reportSystemError(path);
-    ++list_.leftOut;
+    reportSystemError(path, "not stored");
+    ++leftOut_;
   }
   for (const DirectoryEntry& entry : entries) {
     std::string child = childPath(path, entry.name);
@@ -102,7 +121,7 @@ void Collector::walk(const std::string& path, const std::string& storedName, std
     switch (entry.kind) {
       case EntryKind::RegularFile:
         if (isArchive(child))
-          warn(child + ": is the archive being written, not stored");
+          reportProblem(child, "is the archive being written, not stored");
         else
           found->push_back({childStored, child});
         break;
@@ -110,10 +129,10 @@ void Collector::walk(const std::string& path, const std::string& storedName, std
         walk(child, childStored, found);
         break;
       case EntryKind::SymbolicLink:
-        warn(child + ": symbolic link, not followed, not stored");
+        reportProblem(child, "not stored: a symbolic link, not followed");
         break;
       case EntryKind::Other:
-        warn(child + ": not a regular file, not stored");
+        reportProblem(child, "not stored: not a regular file");
         break;
     }
   }
@@ -150,26 +169,24 @@ std::vector<std::string> expandWildcard(const std::string& pattern) {
   return matches;
 }
 
-InputList collectInputs(const std::vector<std::string>& names, const std::string& archiveName, bool expandWildcards) {
-  Collector collector(archiveName);
+int collectInputs(const std::vector<std::string>& names, const std::string& archiveName, bool expandWildcards,
+                  const InputSink& sink) {
+  Collector collector(archiveName, sink);
   if (names.empty()) {
     useBinaryStandardStreams();
     std::printf("Enter names of files to compress, followed by blank line\n");
     std::fflush(stdout);
     while (const char* line = readLine(stdin)) {
-      if (!*line) break;
-      collector.add(line);
+      if (!*line || !collector.add(line)) break;
     }
-    return collector.result();
+    return collector.leftOut();
   }
   for (const std::string& name : names) {
-    if (expandWildcards && hasWildcard(name)) {
-      for (const std::string& match : expandWildcard(name)) collector.add(match);
-    } else {
-      collector.add(name);
-    }
+    std::vector<std::string> matches = expandWildcards && hasWildcard(name) ? expandWildcard(name) : std::vector{name};
+    for (const std::string& match : matches)
+      if (!collector.add(match)) return collector.leftOut();
   }
-  return collector.result();
+  return collector.leftOut();
 }
 
 }  // namespace kavri

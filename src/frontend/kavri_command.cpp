@@ -1,5 +1,6 @@
 #include "frontend/kavri_command.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,8 +8,8 @@
 #include "frontend/archive_listing.h"
 #include "frontend/command_line.h"
 #include "frontend/version.h"
-#include "platform/error_text.h"
 #include "platform/file_system.h"
+#include "platform/run_end.h"
 #include "platform/standard_streams.h"
 
 namespace kavri {
@@ -58,29 +59,20 @@ int runCommandLine(int argc, char** argv) {
   // The thread count is parsed and checked here; the coder takes it from options.threads.
 
   std::string archive = options.archive;
-  if (isDirectory(archive)) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: is a directory, not an archive\n", archive.c_str());
-    return 1;
-  }
+  if (isDirectory(archive)) failRun(archive + ": is a directory, not an archive");
   if (!options.directory.empty()) {
     archive = absolutePath(archive);  // the archive name is taken from where kavri was started
-    if (!changeDirectory(options.directory)) {
-      reportSystemError(options.directory);
-      return 1;
-    }
+    if (!changeDirectory(options.directory)) failWithSystemError(options.directory, "cannot work in this directory");
   }
   if (options.mode == RunMode::List) return listArchive(archive);
-  if (options.mode == RunMode::Test) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: testing is not available in this build\n", archive.c_str());
-    return 1;
+  if (options.mode == RunMode::Test) return readArchive(archive, {}, ReadMode::Test);
+  // Only a missing archive is created; any other failure to read it is reported as it is.
+  if (FILE* probe = std::fopen(archive.c_str(), "rb")) {
+    std::fclose(probe);
+    return readArchive(archive, options.names, ReadMode::ExtractOrCompare);
   }
-  ArchiveRequest request;
-  request.archiveName = archive;
-  request.optionDigit = options.optionDigit;
-  request.names = options.names;
-  return runArchiver(request);
+  if (errno != ENOENT) failWithSystemError(archive, "cannot open");
+  return createArchive(archive, options.optionDigit, options.names);
 }
 
 }  // namespace kavri

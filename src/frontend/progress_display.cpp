@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "common/progress.h"
-#include "frontend/archive_listing.h"
 #include "platform/clock.h"
 #include "platform/standard_streams.h"
 
@@ -103,10 +102,9 @@ std::string progressLine(const std::string& name, int64_t done, int64_t total, i
   return line + "] " + (slash == std::string::npos ? name : name.substr(slash + 1));
 }
 
-void installProgressDisplay(const std::string& archivePath) {
+void installProgressDisplay(int64_t totalBytes) {
   if (display || !standardOutputIsTerminal()) return;
-  // Lives to the end of the process, as its run does.
-  display = new TerminalProgress(readHeaderContents(archivePath).totalSize);
+  display = new TerminalProgress(totalBytes);  // lives to the end of the process, as its run does
   setProgressObserver(display);
 }
 

@@ -9,11 +9,11 @@ namespace kavri {
 // drawn after the file's result line so far and wiped before that line goes on, so the
 // per-file lines read as without it. Only installed when standard output is a terminal.
 //
-// installProgressDisplay starts it for a run over the files listed in the archive's header
-// (when standard output is a terminal). The driver calls progressFileBegins before each entry,
+// installProgressDisplay starts it for a run over totalBytes of input (when standard output is
+// a terminal). The driver calls progressFileBegins before each entry,
 // and clearProgress (common/progress.h) before it prints more of the entry's line. Both do
 // nothing when no display is installed.
-void installProgressDisplay(const std::string& archivePath);
+void installProgressDisplay(int64_t totalBytes);
 void progressFileBegins(const std::string& name, int64_t size);
 
 // The text of one progress line (without any cursor movement): for tests and the display.

@@ -13,6 +13,9 @@ class EncodedInput {
 
   // Next encoded byte (0..255), or -1 past the end of tmp; every call counts in consumed.
   virtual int nextEncodedByte() = 0;
+  // True once the bytes being read need more than their source holds (a truncated archive):
+  // nothing more is worth reading.
+  virtual bool cutShort() const { return false; }
 
   FILE* tmp = nullptr;
   int consumed = 0;

@@ -1,10 +1,11 @@
 #include "text/text_decoder.h"
 
-#include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "common/progress.h"
-#include "platform/error_text.h"
+#include "platform/path_separator.h"
 #include "text/dictionary_directory.h"
 #include "text/transformed_stream.h"
 #include "text/vyk_state.h"
@@ -63,28 +64,32 @@ bool TextDecoder::stage() {
   }
   staging_ = std::make_unique<TemporaryFile>("kavri-vyk-");
   FILE* file = staging_->stream();
-  if (!file) {
-    reportSystemError("temporary file");
-    std::exit(1);
-  }
+  if (!file) input_.failure = std::string("cannot create a scratch file: ") + std::strerror(errno);
   uint32_t total = 0;
   for (int i = 0; i < 4; ++i) {
     int c = input_.nextEncodedByte() & 255;
     total = (total << 8) | static_cast<uint32_t>(c);
-    std::putc(c, file);
+    if (file) std::putc(c, file);
   }
   if (input_.decodedSize >= 0 && total > maxTextStreamLength(input_.decodedSize)) {
     std::printf("File is corrupted!\n");
+    input_.failure = "damaged text stream (its length does not fit the file)";
     return false;
   }
+  // The whole stream is taken from the payload even when it cannot be kept, so the payload
+  // stays in step for the files after this one.
   int64_t rest = static_cast<int64_t>(total) - 4;
   for (int64_t k = 0; k < rest; ++k) {
-    std::putc(input_.nextEncodedByte() & 255, file);
+    // A payload cut short ends here, not after gigabytes of a length read from garbage.
+    if (input_.cutShort()) return false;
+    int c = input_.nextEncodedByte() & 255;
+    if (file) std::putc(c, file);
     showProgress(k);
   }
+  if (!file) return false;
   if (std::fflush(file) != 0 || std::ferror(file)) {
-    reportSystemError(staging_->path());
-    std::exit(1);
+    input_.failure = staging_->path() + ": cannot write: " + std::strerror(errno != 0 ? errno : EIO);
+    return false;
   }
   std::rewind(file);
   source_ = file;
@@ -110,8 +115,10 @@ bool TextDecoder::start() {
   std::rewind(source_);
   uint32_t total = 0;
   int header1, header2;
-  if (!readBigEndian(source_, total) || (header1 = std::getc(source_)) == EOF || (header2 = std::getc(source_)) == EOF)
+  if (!readBigEndian(source_, total) || (header1 = std::getc(source_)) == EOF || (header2 = std::getc(source_)) == EOF) {
+    input_.failure = "damaged text stream (cut short)";
     return false;
+  }
 
   vykState.transformMode = header1 & 3;
   TransformOptions options = optionsFromHeader(header1, header2);
@@ -123,7 +130,10 @@ bool TextDecoder::start() {
   if (has(OPTION_USE_DICTIONARY)) {
     int pair = std::getc(source_);
     std::string shortPart, mainPart;
-    if (pair == EOF || !readNameField(source_, shortPart) || !readNameField(source_, mainPart)) return false;
+    if (pair == EOF || !readNameField(source_, shortPart) || !readNameField(source_, mainPart)) {
+      input_.failure = "damaged text stream (cut short)";
+      return false;
+    }
     vykState.dictionary.activePair = pair;
     if (!shortPart.empty()) shortPath = shortDictionaryPath(shortPart);
     if (!mainPart.empty()) mainPath = mainDictionaryPath(mainPart);
@@ -132,7 +142,15 @@ bool TextDecoder::start() {
   bool loaded = loadDictionaries(mainPath.empty() ? nullptr : mainPath.c_str(),
                                  shortPath.empty() ? nullptr : shortPath.c_str(), false, nullptr);
   if (vykState.dictionary.activePair >= CHARSET_PAIRS) vykState.dictionary.activePair = 0;
-  if (!loaded) return false;
+  if (!loaded) {
+    const std::string& unopened = vykState.dictionary.unopenedPath;
+    if (unopened.empty())
+      input_.failure = "damaged text stream (its dictionaries do not fit it)";
+    else
+      input_.failure = "dictionary " + unopened.substr(directoryOf(unopened).size()) + " cannot be opened in " +
+                        directoryOf(unopened);
+    return false;
+  }
 
   std::vector<uint8_t> side;
   readSideStream(total, headerLength, side);
@@ -186,7 +204,10 @@ int TextDecoder::decode() {
     chunk_.clear();
     chunkRead_ = 0;
     step();
-    if (vykState.streamCorrupted) phase_ = PHASE_FINISHED;
+    if (vykState.streamCorrupted) {
+      phase_ = PHASE_FINISHED;
+      input_.failure = "damaged text stream";
+    }
     if (!chunk_.empty()) return chunk_[chunkRead_++];
     if (phase_ == PHASE_FINISHED) return -1;
   }

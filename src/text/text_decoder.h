@@ -21,8 +21,10 @@ namespace kavri {
 //
 // Damaged streams end the file early, never the process: "File is corrupted!" for a codeword
 // that names no loaded word, "File is corrupted! (RangeCoder)" for a side stream that runs out,
-// "error" for a four-byte codeword without a class-1 last byte (decoding goes on). A staging file
-// that cannot be written is the one fatal failure (status 1).
+// "error" for a four-byte codeword without a class-1 last byte (decoding goes on). A stream that
+// cannot be restored (damaged, a dictionary it names cannot be opened, a staging file that
+// cannot be written) sets input.failure to why; the stream is still taken from the payload
+// whole, so the files after it decode in step.
 class TextDecoder {
  public:
   explicit TextDecoder(EncodedInput& input);

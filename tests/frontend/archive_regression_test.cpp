@@ -122,7 +122,7 @@ TEST(ArchiveRegression, ArchivesOfRealFilesKeepTheirExactBytes) {
     RunResult check = runKavri(dir.path(), {archive});
     ASSERT_EQ(check.status, 0) << check.err;
     size_t identical = 0;
-    for (size_t at = check.out.find("identical"); at != std::string::npos; at = check.out.find("identical", at + 1))
+    for (size_t at = check.out.find("identical  \n"); at != std::string::npos; at = check.out.find("identical  \n", at + 1))
       ++identical;
     EXPECT_EQ(identical, kMembers.size()) << check.out;
   }

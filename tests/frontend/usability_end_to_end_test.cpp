@@ -51,7 +51,7 @@ TEST(Usability, HelpVersionAndBadCommandLines) {
       {{"-t2", "a.kv"}, 1, "", "Bad option -t2 (-t tests an archive"},
       {{"-T", "a.kv", "f"}, 1, "", "Option -T needs a number of threads from 1 up, not a.kv\n"},
       {{"-l"}, 1, "", "No archive name given\n"},
-      {{"-l", "missing.kv"}, 1, "", "missing.kv: No such file or directory\n"},
+      {{"-l", "missing.kv"}, 1, "", "missing.kv: cannot open: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     RunResult r = runKavri(dir.path(), c.args);
@@ -113,19 +113,43 @@ TEST(Usability, DirectoryTreeRoundTrip) {
   fs::create_symlink(dir.file("outside"), dir.file("tree/link"));
   ASSERT_EQ(mkfifo(dir.file("tree/fifo").c_str(), 0600), 0);
 
+  struct Stamp {
+    const char* name;
+    mode_t mode;
+    mode_t restored;  // setuid and setgid are never restored
+    time_t seconds;
+    long nanoseconds;
+  };
+  const Stamp stamps[] = {{"tree/sub/deeper/y.sh", 0755, 0755, 1600000000, 123456789},
+                          {"tree/sub/x", 0640, 0640, 1000000000, 0},
+                          {"tree/b.txt", 04754, 0754, 1700000000, 999999999}};
+  for (const Stamp& s : stamps) {
+    ASSERT_EQ(chmod(dir.file(s.name).c_str(), s.mode), 0);
+    struct timespec times[2] = {{0, UTIME_OMIT}, {s.seconds, s.nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.file(s.name).c_str(), times, 0), 0);
+  }
+
   RunResult r = runKavri(dir.path(), {"a.kv", "tree/", "tree/sub"});
   EXPECT_EQ(r.status, 0) << r.err;
   // Byte order of the whole path ("-" before "/"); files reached twice are stored once.
   const std::vector<std::string> expected = {"tree/a-c", "tree/b.txt", "tree/sub/deeper/y.sh", "tree/sub/x"};
   EXPECT_EQ(headerNames(dir.read("a.kv")), expected);
-  EXPECT_NE(r.err.find("tree/link: symbolic link, not followed, not stored\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("tree/fifo: not a regular file, not stored\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tree/link: not stored: a symbolic link, not followed\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("tree/fifo: not stored: not a regular file\n"), std::string::npos) << r.err;
 
   ScratchDirectory out;
-  RunResult x = runKavri(out.path(), {dir.file("a.kv")});
+  RunResult x = runKavri(out.path(), {dir.file("a.kv")}, "", "umask 0;");
   EXPECT_EQ(x.status, 0) << x.err;
   for (const std::string& name : expected) EXPECT_EQ(out.read(name), dir.read(name)) << name;
   EXPECT_FALSE(out.exists("tree/link"));
+  // The umask of the test run (0 here) would limit the permission bits of a user other than root.
+  for (const Stamp& s : stamps) {
+    struct stat info;
+    ASSERT_EQ(stat(out.file(s.name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, s.restored) << s.name;
+    EXPECT_EQ(info.st_mtim.tv_sec, s.seconds) << s.name;
+    EXPECT_EQ(info.st_mtim.tv_nsec, s.nanoseconds) << s.name;
+  }
 }
 
 TEST(Usability, NamesLoseTheirRootAndParents) {
@@ -138,7 +162,7 @@ TEST(Usability, NamesLoseTheirRootAndParents) {
   EXPECT_EQ(r.status, 1);  // the name with ".." inside was left out
   EXPECT_EQ(r.err.find("removing leading '/' from names\n"), 0u) << r.err;
   EXPECT_NE(r.err.find("removing leading '../' from names\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("sub/../sub/f: a name with \"..\" inside cannot be stored, left out\n"), std::string::npos)
+  EXPECT_NE(r.err.find("sub/../sub/f: not stored: a name with \"..\" inside would not extract\n"), std::string::npos)
       << r.err;
   const std::vector<std::string> expected = {absolute.substr(1), "up.txt", "sub/f"};
   EXPECT_EQ(headerNames(dir.read("work/a.kv")), expected);
@@ -183,7 +207,7 @@ TEST(Usability, DirectoryOptionQuietAndMessages) {
 
   RunResult missing = runKavri(dir.path(), {"-C", "nowhere", "a.kv"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "nowhere: No such file or directory\n");
+  EXPECT_EQ(missing.err, "nowhere: cannot work in this directory: No such file or directory\n");
   RunResult folder = runKavri(dir.path(), {"src", "x"});
   EXPECT_EQ(folder.status, 1);
   EXPECT_EQ(folder.err, "src: is a directory, not an archive\n");

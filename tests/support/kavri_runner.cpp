@@ -51,9 +51,14 @@ void writeFile(const std::string& path, const std::string& bytes) {
 
 RunResult runKavri(const std::string& directory, const std::vector<std::string>& args, const std::string& input,
                    const std::string& shellPrefix) {
+  return runProgram(KAVRI_BINARY, directory, args, input, shellPrefix);
+}
+
+RunResult runProgram(const std::string& program, const std::string& directory, const std::vector<std::string>& args,
+                     const std::string& input, const std::string& shellPrefix) {
   ScratchDirectory io;
   io.write("in", input);
-  std::string command = shellPrefix + " cd " + quote(directory) + " && " + quote(KAVRI_BINARY);
+  std::string command = shellPrefix + " cd " + quote(directory) + " && " + quote(program);
   for (const std::string& a : args) command += " " + quote(a);
   command += " < " + quote(io.file("in")) + " > " + quote(io.file("out")) + " 2> " + quote(io.file("err"));
   int raw = std::system(command.c_str());

@@ -29,6 +29,9 @@ class ScratchDirectory {
 // shellPrefix runs first in the same shell (e.g. "ulimit -f 8;").
 RunResult runKavri(const std::string& directory, const std::vector<std::string>& args, const std::string& input = "",
                    const std::string& shellPrefix = "");
+// The same with another copy of the program (which looks for its dictionaries beside itself).
+RunResult runProgram(const std::string& program, const std::string& directory, const std::vector<std::string>& args,
+                     const std::string& input = "", const std::string& shellPrefix = "");
 
 // Bytes of a file, or "" when it cannot be read.
 std::string readFile(const std::string& path);
