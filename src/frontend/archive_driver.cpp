@@ -17,15 +17,13 @@
 #include "common/progress.h"
 #include "filter/filter_selection.h"
 #include "frontend/archive_header.h"
+#include "frontend/archive_listing.h"
 #include "frontend/input_collection.h"
 #include "frontend/integrity_record.h"
 #include "frontend/line_reader.h"
 #include "frontend/metadata_field.h"
-#include "frontend/archive_listing.h"
 #include "frontend/output_names.h"
 #include "frontend/progress_display.h"
-#include "model/history_buffer.h"
-#include "model/predictor_state.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"
 #include "platform/file_metadata.h"
@@ -88,7 +86,6 @@ std::string hex(uint32_t value) {
 void setUpModels(FILE* archive, const std::string& archiveName) {
   char option = readArchiveHeaderLine(archive, archiveName);
   MemoryLedger::setMem(65536 << (option - '0'));
-  HistoryBuffer::create(static_cast<uint32_t>(MemoryLedger::mem()) * 8);
 }
 
 // "%ld\t%s" with the stored name, " -> %s" with an output name that differs, then ": ", shown
@@ -137,7 +134,7 @@ int32_t CreateRun::run() {
   setUpModels(archive_, archiveName_);
   int64_t headerPosition = streamPosition(archive_);
   const int64_t payloadStart = fileLength(archive_);  // the payload is appended after the header
-  BitPredictor predictor;  // after MEM and the HistoryBuffer, which the models size themselves by
+  BitPredictor predictor;  // after MEM, which it and its models size themselves by
   PayloadCoder coder(CoderMode::Encode, archive_, predictor);
   coder_ = &coder;
   int64_t coderPosition = payloadStart;
@@ -175,11 +172,12 @@ void CreateRun::storeEntry(const std::string& name, int32_t size) {
   if (!file) failWithSystemError(name, "cannot read");
   useLargeBuffer(file);
   int64_t start = streamPosition(archive_);
-  std::unique_ptr<Filter> filter = makeFilter(name.c_str(), *coder_);
+  int type = chooseFilterType(name.c_str());
+  std::unique_ptr<Filter> filter = makeFilter(type, *coder_);
   RecordEntry entry;
   FileMetadata metadata;
   if (captureMetadata(file, &metadata)) addMetadataField(entry, metadata);
-  bool complete = compressFile(*filter, file, size, *coder_, &entry.contentCrc);
+  bool complete = compressFile(*filter, type, file, size, *coder_, &entry.contentCrc);
   failOnArchiveError();
   if (!complete) failRun(name + ": file changed while it was being stored");
   // The archive holds what the header promised; bytes added since the listing are not stored.
@@ -188,7 +186,8 @@ void CreateRun::storeEntry(const std::string& name, int32_t size) {
   clearProgress();
   std::printf(" -> %4lld   \n", static_cast<long long>(streamPosition(archive_) - start));
   // The type the file was stored with: a filter that failed its check left the copy type.
-  if (currentFilterType == FILTER_TEXT || currentFilterType == FILTER_BINARY_TEXT)
+  const int storedType = coder_->predictor().state().filterType;
+  if (storedType == FILTER_TEXT || storedType == FILTER_BINARY_TEXT)
     if (std::optional<uint32_t> crc = filter->dictionaryContentCrc()) entry.setDictionaryCrc(*crc);
   record_.entries.push_back(std::move(entry));
   filter.reset();
@@ -242,7 +241,7 @@ class ReadRun {
   IntegrityRecord record_;
   std::vector<DecodedEntry> waiting_;  // decoded while the record is not known yet
   bool cutShort_ = false;  // the payload needs bytes the archive does not hold: nothing more is decoded
-  int extracted_ = 0, identical_ = 0, differ_ = 0, verified_ = 0, failed_ = 0;
+  int extracted_ = 0, identical_ = 0, differ_ = 0, verified_ = 0, unverified_ = 0, failed_ = 0;
 };
 
 int ReadRun::run() {
@@ -306,7 +305,8 @@ int ReadRun::run() {
   printRate(archiveSize, total);
   const std::pair<int, const char*> counts[] = {{extracted_, "extracted"}, {identical_, "identical"},
                                                 {differ_, differ_ == 1 ? "differs" : "differ"},
-                                                {verified_, "verified"}, {failed_, "failed"}};
+                                                {verified_, "verified"}, {unverified_, "not verified"},
+                                                {failed_, "failed"}};
   const char* separator = ", ";
   for (auto& [count, word] : counts) {
     if (count == 0) continue;
@@ -315,7 +315,8 @@ int ReadRun::run() {
   }
   std::printf("\n");
   std::fclose(archive_);
-  return failed_ > 0 ? 1 : 0;
+  // Testing promises more than extracting: that every file was verified.
+  return failed_ > 0 || unverified_ > 0 ? 1 : 0;
 }
 
 const char* ReadRun::refusalFor(const std::string& name, bool nameGiven) const {
@@ -357,10 +358,9 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
     setScratchDirectory(entry.output ? directoryOf(name) : "");
   }
 
-  currentFilterType = FILTER_COPY;
-  currentFilterType = coder_->decodeByte();
+  const int type = decodeTypeByte(*coder_);
   cutShort_ = coder_->overran();
-  std::unique_ptr<Filter> filter = makeFilter(nullptr, *coder_);
+  std::unique_ptr<Filter> filter = makeFilter(type, *coder_);
   filter->decodedSize = size;
   Crc32 crc;
   if (existing) {
@@ -460,7 +460,9 @@ void ReadRun::settle(DecodedEntry& entry, const RecordEntry* expected, bool same
     return;
   }
   if (entry.output) entry.output->discard();
-  if (sameLine) std::printf(why.rfind("damaged", 0) == 0 ? "damaged\n" : "failed\n");
+  // A comparison has already ended its line.
+  if (sameLine && (entry.output || mode_ == ReadMode::Test))
+    std::printf(why.rfind("damaged", 0) == 0 ? "damaged\n" : "failed\n");
   fail(entry.name, why);
 }
 
@@ -469,7 +471,7 @@ void ReadRun::place(DecodedEntry& entry, bool verified, bool sameLine) {
   if (!sameLine) std::printf("%s: ", entry.name.c_str());
   if (mode_ == ReadMode::Test) {
     std::printf(verified ? "verified\n" : "decoded, not verified\n");
-    if (verified) ++verified_;
+    ++(verified ? verified_ : unverified_);
     return;
   }
   if (!entry.output) {

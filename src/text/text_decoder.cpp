@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ascii.h"
 #include "common/progress.h"
 #include "platform/path_separator.h"
 #include "text/dictionary_directory.h"
@@ -13,8 +14,6 @@
 namespace kavri {
 
 namespace {
-
-bool isAsciiLower(int c) { return c >= 'a' && c <= 'z'; }
 
 // Reads 4 bytes big-endian; false at the end of the stream.
 bool readBigEndian(FILE* source, uint32_t& value) {

@@ -2,17 +2,16 @@
 
 #include <string>
 
+#include "common/ascii.h"
 #include "common/byte_order.h"
 #include "text/text_analysis.h"
 #include "text/dictionary_directory.h"
 #include "text/vyk_state.h"
+#include "platform/interrupt.h"
 
 namespace kavri {
 
 namespace {
-
-bool isAsciiLower(int c) { return c >= 'a' && c <= 'z'; }
-bool isAsciiUpper(int c) { return c >= 'A' && c <= 'Z'; }
 
 // Pair-0 capital (ASCII or national) to its lower-case letter; other bytes unchanged.
 uint8_t lowerInPair0(uint8_t byte) {
@@ -99,6 +98,7 @@ void TextEncoder::encode(FILE* input, int n, FILE* output, const TransformPlan& 
 
 // The end of input is met once, after n bytes or at the end of the file if that comes first.
 int TextEncoder::readInput() {
+  stopIfInterrupted();
   if (inputLeft_ > 0) {
     int c = std::getc(input_);
     if (c != EOF) {
