@@ -362,6 +362,7 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
   cutShort_ = coder_->overran();
   std::unique_ptr<Filter> filter = makeFilter(type, *coder_);
   filter->decodedSize = size;
+  if (recordAtEnd_ && index < record_.entries.size()) filter->expectedDictionaryCrc = record_.entries[index].dictionaryCrc();
   Crc32 crc;
   if (existing) {
     compareEntry(existing, *filter, size, crc);

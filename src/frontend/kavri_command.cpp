@@ -56,7 +56,8 @@ int runCommandLine(int argc, char** argv) {
     return 0;
   }
   if (options.quiet) beQuiet();
-  // The thread count is parsed and checked here; the coder takes it from options.threads.
+  // Parsed and checked (a number from 1 up); no part of the run uses threads yet. Hook for the
+  // threaded coder's setter: if (options.threads > 0) setThreadCount(options.threads);
 
   std::string archive = options.archive;
   if (isDirectory(archive)) failRun(archive + ": is a directory, not an archive");

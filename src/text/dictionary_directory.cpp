@@ -1,7 +1,5 @@
 #include "text/dictionary_directory.h"
 
-#include <vector>
-
 #include "platform/executable_path.h"
 #include "platform/file_system.h"
 
@@ -26,16 +24,17 @@ const std::vector<std::string>& candidateDirectories() {
   return candidates;
 }
 
-std::string inFirstDirectoryHolding(const std::string& fileName) {
-  if (!directoryOverride().empty()) return directoryOverride() + fileName;
+std::vector<std::string> inDirectoriesHolding(const std::string& fileName) {
+  if (!directoryOverride().empty()) return {directoryOverride() + fileName};
+  std::vector<std::string> paths;
   for (const std::string& dir : candidateDirectories()) {
-    FILE* file = std::fopen((dir + fileName).c_str(), "rb");
-    if (file) {
+    if (FILE* file = std::fopen((dir + fileName).c_str(), "rb")) {
       std::fclose(file);
-      return dir + fileName;
+      paths.push_back(dir + fileName);
     }
   }
-  return dictionaryDirectory() + fileName;
+  if (paths.empty()) paths.push_back(dictionaryDirectory() + fileName);
+  return paths;
 }
 
 }  // namespace
@@ -85,13 +84,17 @@ bool isSafeDictionaryFileName(std::string_view name) {
 
 std::string dictionaryPath(std::string_view name) { return dictionaryDirectory() + std::string(name); }
 
-std::string mainDictionaryPath(std::string_view languagePart) {
-  return inFirstDirectoryHolding("vyk-" + std::string(languagePart) + ".dic");
+std::vector<std::string> mainDictionaryPaths(std::string_view languagePart) {
+  return inDirectoriesHolding("vyk-" + std::string(languagePart) + ".dic");
 }
 
-std::string shortDictionaryPath(std::string_view languagePart) {
-  return inFirstDirectoryHolding("vyk-short-" + std::string(languagePart) + ".dic");
+std::vector<std::string> shortDictionaryPaths(std::string_view languagePart) {
+  return inDirectoriesHolding("vyk-short-" + std::string(languagePart) + ".dic");
 }
+
+std::string mainDictionaryPath(std::string_view languagePart) { return mainDictionaryPaths(languagePart).front(); }
+
+std::string shortDictionaryPath(std::string_view languagePart) { return shortDictionaryPaths(languagePart).front(); }
 
 FILE* openDictionaryFile(std::string_view path) {
   size_t cut = path.find_last_of(pathSeparator == '/' ? "/" : "\\/");

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavri {
 
@@ -36,6 +37,11 @@ std::string dictionaryPath(std::string_view name);
 // file name is not safe.
 std::string mainDictionaryPath(std::string_view languagePart);
 std::string shortDictionaryPath(std::string_view languagePart);
+
+// The same, every folder that holds the file, in the order above (one path, as above, when none
+// does): the copies an extraction may choose from.
+std::vector<std::string> mainDictionaryPaths(std::string_view languagePart);
+std::vector<std::string> shortDictionaryPaths(std::string_view languagePart);
 
 // Opens path for binary reading when it is one of the two folders above (or the test's folder)
 // followed by a safe file name (a zero byte counts as unsafe too); null otherwise or when the

@@ -256,6 +256,19 @@ TEST(Usability, InstalledProgramFindsItsDictionaries) {
   std::string built = archive(binary.string(), "built.kv");
   EXPECT_EQ(archive(dir.file("prefix/bin/kavri"), "installed.kv"), built);
   EXPECT_NE(archive(dir.file("alone/kavri"), "alone.kv"), built);
+
+  // A folder beside the installed program now comes first, with a main dictionary of other
+  // content (its last two words swapped): extraction takes the installed copies, whose content
+  // the archive's record names.
+  fs::copy(shipped, dir.file("prefix/bin/Lexavorn"), fs::copy_options::recursive);
+  std::string words = testing::readFile(dir.file("prefix/bin/Lexavorn/vyk-en.dic"));
+  size_t last = words.rfind('\n', words.size() - 2), before = words.rfind('\n', last - 1);
+  words = words.substr(0, before + 1) + words.substr(last + 1) + words.substr(before + 1, last - before);
+  testing::writeFile(dir.file("prefix/bin/Lexavorn/vyk-en.dic"), words);
+  fs::create_directories(dir.file("out"));
+  std::string command = "cd '" + dir.file("out") + "' && '" + dir.file("prefix/bin/kavri") + "' ../installed.kv > /dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(dir.read("out/story.txt"), text);
 }
 
 }  // namespace
