@@ -7,6 +7,7 @@
 #include "frontend/archive_driver.h"
 #include "frontend/archive_listing.h"
 #include "frontend/command_line.h"
+#include "frontend/integrity_record.h"
 #include "frontend/version.h"
 #include "platform/file_system.h"
 #include "platform/run_end.h"
@@ -23,7 +24,8 @@ int refuse(const std::string& message) {
 }
 
 void printVersion() {
-  std::printf("kavri %s\narchive format %d\n", programVersion, archiveFormatVersion);
+  std::printf("kavri %s\narchive format %d, integrity record version %d\n", programVersion, archiveFormatVersion,
+              static_cast<int>(kRecordVersion));
 }
 
 // -q: standard output goes nowhere until the exit report, which every run prints.

@@ -45,7 +45,7 @@ TEST(Usability, HelpVersionAndBadCommandLines) {
   const Case cases[] = {
       {{"--help"}, 0, usageStart, ""},
       {{"-h"}, 0, "\nExit status: 0 when the run completed", ""},
-      {{"--version"}, 0, "archive format 1\n", ""},
+      {{"--version"}, 0, "\narchive format 1, integrity record version 1\n", ""},
       {{"-z", "a.kv", "f"}, 1, "", "Bad option -z (use -0 to -9)\n\nkavri "},
       {{"--lsit", "a.kv"}, 1, "", "Bad option --lsit\n"},
       {{"-t2", "a.kv"}, 1, "", "Bad option -t2 (-t tests an archive"},
