@@ -13,20 +13,25 @@
 
 #include "coder/payload_coder.h"
 #include "common/crc32.h"
+#include "common/memory_ledger.h"
+#include "common/progress.h"
 #include "filter/filter_selection.h"
 #include "frontend/archive_header.h"
-#include "frontend/command_line.h"
+#include "frontend/archive_listing.h"
+#include "frontend/input_collection.h"
 #include "frontend/integrity_record.h"
 #include "frontend/line_reader.h"
+#include "frontend/metadata_field.h"
 #include "frontend/output_names.h"
-#include "frontend/progress.h"
-#include "common/memory_ledger.h"
+#include "frontend/progress_display.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"
+#include "platform/file_metadata.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
 #include "platform/path_separator.h"
 #include "platform/run_end.h"
+#include "platform/standard_streams.h"
 #include "platform/staged_file.h"
 #include "platform/temporary_file.h"
 #include "text/dictionary_directory.h"
@@ -85,7 +90,9 @@ void printRate(long long archiveSize, long long total) {
 
 class CreateRun {
  public:
-  CreateRun(FILE* archive, const std::string& archiveName) : archive_(archive), archiveName_(archiveName) {}
+  // inputs: where each entry of the header is read from, in header order.
+  CreateRun(FILE* archive, const std::string& archiveName, const std::vector<InputFile>& inputs)
+      : archive_(archive), archiveName_(archiveName), inputs_(inputs) {}
 
   // Codes every entry of the header just written, then the flush byte and the integrity record.
   // Returns the total of the stored sizes.
@@ -99,6 +106,7 @@ class CreateRun {
 
   FILE* archive_;
   const std::string& archiveName_;
+  const std::vector<InputFile>& inputs_;
   PayloadCoder* coder_ = nullptr;
   IntegrityRecord record_;
 };
@@ -122,7 +130,9 @@ int32_t CreateRun::run() {
     printEntryLine(size, name, name);
     headerPosition = streamPosition(archive_);
     seekStream(archive_, coderPosition);
-    storeEntry(name, size);
+    progressFileBegins(name, size);
+    size_t index = record_.entries.size();
+    storeEntry(index < inputs_.size() ? inputs_[index].sourcePath : name, size);  // read where it was found
     coderPosition = streamPosition(archive_);
     seekStream(archive_, headerPosition);
   }
@@ -146,12 +156,15 @@ void CreateRun::storeEntry(const std::string& name, int32_t size) {
   int type = chooseFilterType(name.c_str());
   std::unique_ptr<Filter> filter = makeFilter(type, *coder_);
   RecordEntry entry;
+  FileMetadata metadata;
+  if (captureMetadata(file, &metadata)) addMetadataField(entry, metadata);
   bool complete = compressFile(*filter, type, file, size, *coder_, &entry.contentCrc);
   failOnArchiveError();
   if (!complete) failRun(name + ": file changed while it was being stored");
   // The archive holds what the header promised; bytes added since the listing are not stored.
   if (std::getc(file) != EOF)
     reportProblem(name, "file grew while it was being stored, its first " + std::to_string(size) + " bytes are stored");
+  clearProgress();
   std::printf(" -> %4lld   \n", static_cast<long long>(streamPosition(archive_) - start));
   // The type the file was stored with: a filter that failed its check left the copy type.
   const int storedType = coder_->predictor().state().filterType;
@@ -255,6 +268,7 @@ int ReadRun::run() {
     printEntryLine(size, storedName, name);
     headerPosition = streamPosition(archive_);
     seekStream(archive_, coderPosition);
+    progressFileBegins(name, size);
     restoreEntry(index++, name, size, nameGiven);
     if (cutShort_) break;
     coderPosition = streamPosition(archive_);
@@ -342,6 +356,7 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
   cutShort_ = coder_->overran();
   std::unique_ptr<Filter> filter = makeFilter(type, *coder_);
   filter->decodedSize = size;
+  if (recordAtEnd_ && index < record_.entries.size()) filter->expectedDictionaryCrc = record_.entries[index].dictionaryCrc();
   Crc32 crc;
   if (target == Target::Compare) {
     compareEntry(existing, *filter, size, crc);
@@ -354,6 +369,7 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
       if (out) std::putc(restored, out);
     }
   }
+  clearProgress();
   if (cutShort_) {
     std::printf(recordAtEnd_ ? "damaged\n" : "truncated\n");
     return;  // the staged output goes with entry
@@ -371,6 +387,11 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
     std::printf("skipped    \n");
     ++failed_;
     return;
+  }
+  // Set on the staged file, so that it is in place with its time and mode or not at all.
+  if (entry.output && recordAtEnd_ && index < record_.entries.size()) {
+    if (std::optional<FileMetadata> metadata = metadataOf(record_.entries[index]))
+      if (!restoreMetadata(entry.output->stream(), *metadata)) reportSystemError(name, "time or mode not restored");
   }
   if (entry.output && !entry.output->finish()) {
     std::printf("failed\n");
@@ -400,6 +421,7 @@ void ReadRun::compareEntry(FILE* existing, Filter& filter, int32_t size, Crc32& 
     int fileByte = differs ? -1 : std::getc(existing);
     int restored = nextRestored(filter, crc);
     if (fileByte != restored && !differs) {
+      clearProgress();
       std::printf("differ at %d: file=%d archive=%d\n", p, fileByte, restored);
       differs = true;
     }
@@ -548,9 +570,13 @@ int createArchive(const std::string& archiveName, char option, const std::vector
   FILE* archive = staged.stream();
   useLargeBuffer(archive);
   setScratchDirectory(directoryOf(archiveName));
-  int leftOut = writeArchiveHeader(archive, archiveName, option, names);
+  std::vector<InputFile> stored;
+  int leftOut = writeArchiveHeader(archive, archiveName, option, names, &stored);
   std::rewind(archive);
-  CreateRun run(archive, archiveName);
+  int64_t inputBytes = 0;
+  for (const InputFile& input : stored) inputBytes += input.size;
+  installProgressDisplay(inputBytes);
+  CreateRun run(archive, archiveName, stored);
   int32_t total = run.run();
   long long archiveSize = streamPosition(archive);
   if (!staged.finish()) failWithSystemError(archiveName, "cannot write");
@@ -575,33 +601,9 @@ int readArchive(const std::string& archiveName, const std::vector<std::string>& 
   useLargeBuffer(archive);
   // Without a file to write beside, scratch files go where the system keeps them.
   setScratchDirectory(systemTemporaryDirectory());
+  if (standardOutputIsTerminal()) installProgressDisplay(readHeaderContents(archiveName).totalSize);
   ReadRun run(archive, archiveName, outputNames, mode);
   return run.run();
-}
-
-int runArchiver(int argc, char** argv) {
-  if (argc < 2) {
-    printUsage();
-    return 0;
-  }
-  int consumed = 0;
-  char option = optionCharacter(argc, argv, &consumed);
-  int archiveIndex = 1 + consumed;
-  if (option == 't' && archiveIndex < argc) return readArchive(argv[archiveIndex], {}, ReadMode::Test);
-  if (option < '0' || option > '9') failRun(std::string("Bad option -") + option + " (use -0 to -9)");
-  if (archiveIndex >= argc) {
-    printUsage();
-    return 0;
-  }
-  const char* archiveName = argv[archiveIndex];
-  std::vector<std::string> names(argv + archiveIndex + 1, argv + argc);
-  // Only a missing archive is created; any other failure to read it is reported as it is.
-  if (FILE* probe = std::fopen(archiveName, "rb")) {
-    std::fclose(probe);
-    return readArchive(archiveName, names, ReadMode::ExtractOrCompare);
-  }
-  if (errno != ENOENT) failWithSystemError(archiveName, "cannot open");
-  return createArchive(archiveName, option, names);
 }
 
 }  // namespace kavri
