@@ -1,7 +1,7 @@
 // Mixer kernels per instruction set, one coded bit of the full mixer at the predictor's size, and
 // one byte through the whole predictor on real data.
 //
-// The predictor's models are process-wide and sized by the option digit when first used, so one
+// The predictor and its models are sized by the option digit (MEM) when created, so one
 // run measures one option: --predictor_option=N (0..9, default 1).
 #include <benchmark/benchmark.h>
 
@@ -16,7 +16,6 @@
 
 #include "common/aligned_array.h"
 #include "model/bit_predictor.h"
-#include "model/history_buffer.h"
 #include "common/memory_ledger.h"
 #include "model/mixer_kernels.h"
 #include "model/probability_tables.h"
@@ -105,7 +104,6 @@ std::vector<uint8_t> predictorData() {
 void predictorByteBench(benchmark::State& state, int option) {
   buildTables();
   MemoryLedger::setMem(65536 << option);
-  HistoryBuffer::create(static_cast<uint32_t>(MemoryLedger::mem()) * 8);
   static const std::vector<uint8_t> data = predictorData();
   BitPredictor predictor;
   size_t next = 0;

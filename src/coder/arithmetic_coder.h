@@ -64,6 +64,7 @@ class ArithmeticCoder {
   }
 
   CoderMode mode() const { return mode_; }
+  Predictor& predictor() { return predictor_; }
   FILE* archive() const { return archive_; }
 
   // Decode mode: payload bytes read so far, those read past the end included. After the whole

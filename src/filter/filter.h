@@ -5,12 +5,10 @@
 #include <string>
 
 #include "coder/payload_coder.h"
+#include "common/filter_type.h"
 #include "text/encoded_input.h"
 
 namespace kavri {
-
-// Filter types as recorded by the type byte in front of each member's encoded stream.
-enum FilterType { FILTER_COPY = 0, FILTER_X86 = 1, FILTER_TEXT = 2, FILTER_BINARY_TEXT = 3 };
 
 // A reversible per-file transform. encode() writes a whole encoded stream to tmp; decode()
 // restores one byte per call, pulling encoded bytes only through nextEncodedByte(), which reads

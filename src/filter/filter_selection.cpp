@@ -4,11 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/ascii.h"
 #include "common/crc32.h"
+#include "common/progress.h"
 #include "filter/dictionary_filter.h"
 #include "filter/x86_filter.h"
-#include "frontend/progress.h"
-#include "model/predictor_state.h"
+#include "platform/error_text.h"
 #include "platform/file_system.h"
 #include "platform/run_end.h"
 #include "platform/temporary_file.h"
@@ -25,10 +26,7 @@ namespace {
 // Compares ignoring the case of ASCII letters only, whatever the locale.
 bool equalsIgnoringAsciiCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
-    int x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
+    if (toAsciiLower(static_cast<unsigned char>(*a)) != toAsciiLower(static_cast<unsigned char>(*b))) return false;
   }
   return *a == *b;
 }
@@ -56,8 +54,7 @@ bool codeBytes(FILE* in, int n, PayloadCoder& coder, Crc32* crc) {
 }
 
 bool codeUnfiltered(FILE* input, int n, PayloadCoder& coder, Crc32& crc) {
-  currentFilterType = FILTER_COPY;
-  coder.encodeByte(FILTER_COPY);
+  encodeTypeByte(FILTER_COPY, coder);
   return codeBytes(input, n, coder, &crc);
 }
 
@@ -84,18 +81,16 @@ int textFilterType(const char* name) {
   return (options & OPTION_PURE_TEXT) ? FILTER_TEXT : FILTER_BINARY_TEXT;
 }
 
-std::unique_ptr<Filter> makeFilter(const char* name, PayloadCoder& coder) {
-  if (name) {
-    static const char* const executable[] = {".exe", ".dll", ".obj", ".ocx", ".drv", nullptr};
-    static const char* const database[] = {".dbf", nullptr};
-    currentFilterType = FILTER_COPY;
-    if (hasExtension(name, executable)) {
-      currentFilterType = FILTER_X86;
-    } else if (!hasExtension(name, database)) {
-      currentFilterType = textFilterType(name);
-    }
-  }
-  switch (currentFilterType) {
+int chooseFilterType(const char* name) {
+  static const char* const executable[] = {".exe", ".dll", ".obj", ".ocx", ".drv", nullptr};
+  static const char* const database[] = {".dbf", nullptr};
+  if (hasExtension(name, executable)) return FILTER_X86;
+  if (hasExtension(name, database)) return FILTER_COPY;
+  return textFilterType(name);
+}
+
+std::unique_ptr<Filter> makeFilter(int type, PayloadCoder& coder) {
+  switch (type) {
     case FILTER_X86: return std::make_unique<X86Filter>(coder);
     case FILTER_TEXT:
     case FILTER_BINARY_TEXT: return std::make_unique<DictionaryFilter>(coder);
@@ -103,8 +98,20 @@ std::unique_ptr<Filter> makeFilter(const char* name, PayloadCoder& coder) {
   }
 }
 
-bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder, uint32_t* restoredCrc) {
-  int type = currentFilterType;
+void encodeTypeByte(int type, PayloadCoder& coder) {
+  coder.predictor().setFilterType(FILTER_COPY);
+  coder.encodeByte(type);
+  coder.predictor().setFilterType(type);
+}
+
+int decodeTypeByte(PayloadCoder& coder) {
+  coder.predictor().setFilterType(FILTER_COPY);
+  int type = coder.decodeByte();
+  coder.predictor().setFilterType(type);
+  return type;
+}
+
+bool compressFile(Filter& filter, int type, FILE* input, int n, PayloadCoder& coder, uint32_t* restoredCrc) {
   Crc32 crc;
   if (type == FILTER_COPY) {
     bool complete = codeUnfiltered(input, n, coder, crc);
@@ -139,7 +146,8 @@ bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder, uint3
     }
   }
   if (passed && filter.consumed != size) {
-    std::printf("filter %d reads %d/%d bytes, skipping\n", type, filter.consumed, static_cast<int>(size));
+    // An empty file has nothing to transform; storing it as it is needs no explanation.
+    if (n > 0) std::printf("filter %d reads %d/%d bytes, skipping\n", type, filter.consumed, static_cast<int>(size));
     passed = false;
   }
 
@@ -151,9 +159,7 @@ bool compressFile(Filter& filter, FILE* input, int n, PayloadCoder& coder, uint3
   } else {
     std::rewind(staging.stream());
     std::printf("-> %d (%s) ", static_cast<int>(size), typeWord(type));
-    currentFilterType = FILTER_COPY;
-    coder.encodeByte(type);
-    currentFilterType = type;
+    encodeTypeByte(type, coder);
     codeBytes(staging.stream(), static_cast<int>(size), coder, nullptr);
     // The check read all n bytes back; a file that shrank would have failed it.
     complete = true;

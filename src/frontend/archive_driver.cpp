@@ -13,22 +13,25 @@
 
 #include "coder/payload_coder.h"
 #include "common/crc32.h"
+#include "common/memory_ledger.h"
+#include "common/progress.h"
 #include "filter/filter_selection.h"
 #include "frontend/archive_header.h"
-#include "frontend/command_line.h"
+#include "frontend/archive_listing.h"
+#include "frontend/input_collection.h"
 #include "frontend/integrity_record.h"
 #include "frontend/line_reader.h"
+#include "frontend/metadata_field.h"
 #include "frontend/output_names.h"
-#include "frontend/progress.h"
-#include "model/history_buffer.h"
-#include "common/memory_ledger.h"
-#include "model/predictor_state.h"
+#include "frontend/progress_display.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"
+#include "platform/file_metadata.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
 #include "platform/path_separator.h"
 #include "platform/run_end.h"
+#include "platform/standard_streams.h"
 #include "platform/staged_file.h"
 #include "platform/temporary_file.h"
 #include "text/dictionary_directory.h"
@@ -64,7 +67,6 @@ std::string hex(uint32_t value) {
 void setUpModels(FILE* archive, const std::string& archiveName) {
   char option = readArchiveHeaderLine(archive, archiveName);
   MemoryLedger::setMem(65536 << (option - '0'));
-  HistoryBuffer::create(static_cast<uint32_t>(MemoryLedger::mem()) * 8);
 }
 
 // "%ld\t%s" with the stored name, " -> %s" with an output name that differs, then ": ", shown
@@ -88,7 +90,9 @@ void printRate(long long archiveSize, long long total) {
 
 class CreateRun {
  public:
-  CreateRun(FILE* archive, const std::string& archiveName) : archive_(archive), archiveName_(archiveName) {}
+  // inputs: where each entry of the header is read from, in header order.
+  CreateRun(FILE* archive, const std::string& archiveName, const std::vector<InputFile>& inputs)
+      : archive_(archive), archiveName_(archiveName), inputs_(inputs) {}
 
   // Codes every entry of the header just written, then the flush byte and the integrity record.
   // Returns the total of the stored sizes.
@@ -102,6 +106,7 @@ class CreateRun {
 
   FILE* archive_;
   const std::string& archiveName_;
+  const std::vector<InputFile>& inputs_;
   PayloadCoder* coder_ = nullptr;
   IntegrityRecord record_;
 };
@@ -110,7 +115,7 @@ int32_t CreateRun::run() {
   setUpModels(archive_, archiveName_);
   int64_t headerPosition = streamPosition(archive_);
   const int64_t payloadStart = fileLength(archive_);  // the payload is appended after the header
-  BitPredictor predictor;  // after MEM and the HistoryBuffer, which the models size themselves by
+  BitPredictor predictor;  // after MEM, which it and its models size themselves by
   PayloadCoder coder(CoderMode::Encode, archive_, predictor);
   coder_ = &coder;
   int64_t coderPosition = payloadStart;
@@ -125,7 +130,9 @@ int32_t CreateRun::run() {
     printEntryLine(size, name, name);
     headerPosition = streamPosition(archive_);
     seekStream(archive_, coderPosition);
-    storeEntry(name, size);
+    progressFileBegins(name, size);
+    size_t index = record_.entries.size();
+    storeEntry(index < inputs_.size() ? inputs_[index].sourcePath : name, size);  // read where it was found
     coderPosition = streamPosition(archive_);
     seekStream(archive_, headerPosition);
   }
@@ -146,17 +153,22 @@ void CreateRun::storeEntry(const std::string& name, int32_t size) {
   if (!file) failWithSystemError(name, "cannot read");
   useLargeBuffer(file);
   int64_t start = streamPosition(archive_);
-  std::unique_ptr<Filter> filter = makeFilter(name.c_str(), *coder_);
+  int type = chooseFilterType(name.c_str());
+  std::unique_ptr<Filter> filter = makeFilter(type, *coder_);
   RecordEntry entry;
-  bool complete = compressFile(*filter, file, size, *coder_, &entry.contentCrc);
+  FileMetadata metadata;
+  if (captureMetadata(file, &metadata)) addMetadataField(entry, metadata);
+  bool complete = compressFile(*filter, type, file, size, *coder_, &entry.contentCrc);
   failOnArchiveError();
   if (!complete) failRun(name + ": file changed while it was being stored");
   // The archive holds what the header promised; bytes added since the listing are not stored.
   if (std::getc(file) != EOF)
     reportProblem(name, "file grew while it was being stored, its first " + std::to_string(size) + " bytes are stored");
+  clearProgress();
   std::printf(" -> %4lld   \n", static_cast<long long>(streamPosition(archive_) - start));
   // The type the file was stored with: a filter that failed its check left the copy type.
-  if (currentFilterType == FILTER_TEXT || currentFilterType == FILTER_BINARY_TEXT)
+  const int storedType = coder_->predictor().state().filterType;
+  if (storedType == FILTER_TEXT || storedType == FILTER_BINARY_TEXT)
     if (std::optional<uint32_t> crc = filter->dictionaryContentCrc()) entry.setDictionaryCrc(*crc);
   record_.entries.push_back(std::move(entry));
   filter.reset();
@@ -256,6 +268,7 @@ int ReadRun::run() {
     printEntryLine(size, storedName, name);
     headerPosition = streamPosition(archive_);
     seekStream(archive_, coderPosition);
+    progressFileBegins(name, size);
     restoreEntry(index++, name, size, nameGiven);
     if (cutShort_) break;
     coderPosition = streamPosition(archive_);
@@ -339,11 +352,11 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
   // The text transform's scratch file goes beside the file being written.
   setScratchDirectory(target == Target::Write ? directoryOf(name) : systemTemporaryDirectory());
 
-  currentFilterType = FILTER_COPY;
-  currentFilterType = coder_->decodeByte();
+  const int type = decodeTypeByte(*coder_);
   cutShort_ = coder_->overran();
-  std::unique_ptr<Filter> filter = makeFilter(nullptr, *coder_);
+  std::unique_ptr<Filter> filter = makeFilter(type, *coder_);
   filter->decodedSize = size;
+  if (recordAtEnd_ && index < record_.entries.size()) filter->expectedDictionaryCrc = record_.entries[index].dictionaryCrc();
   Crc32 crc;
   if (target == Target::Compare) {
     compareEntry(existing, *filter, size, crc);
@@ -356,6 +369,7 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
       if (out) std::putc(restored, out);
     }
   }
+  clearProgress();
   if (cutShort_) {
     std::printf(recordAtEnd_ ? "damaged\n" : "truncated\n");
     return;  // the staged output goes with entry
@@ -373,6 +387,11 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
     std::printf("skipped    \n");
     ++failed_;
     return;
+  }
+  // Set on the staged file, so that it is in place with its time and mode or not at all.
+  if (entry.output && recordAtEnd_ && index < record_.entries.size()) {
+    if (std::optional<FileMetadata> metadata = metadataOf(record_.entries[index]))
+      if (!restoreMetadata(entry.output->stream(), *metadata)) reportSystemError(name, "time or mode not restored");
   }
   // Not synced: the archive it comes from is still there if a crash loses it.
   if (entry.output && !entry.output->finish(false)) {
@@ -403,6 +422,7 @@ void ReadRun::compareEntry(FILE* existing, Filter& filter, int32_t size, Crc32& 
     int fileByte = differs ? -1 : std::getc(existing);
     int restored = nextRestored(filter, crc);
     if (fileByte != restored && !differs) {
+      clearProgress();
       std::printf("differ at %d: file=%d archive=%d\n", p, fileByte, restored);
       differs = true;
     }
@@ -552,9 +572,13 @@ int createArchive(const std::string& archiveName, char option, const std::vector
   FILE* archive = staged.stream();
   useLargeBuffer(archive);
   setScratchDirectory(directoryOf(archiveName));
-  int leftOut = writeArchiveHeader(archive, archiveName, option, names);
+  std::vector<InputFile> stored;
+  int leftOut = writeArchiveHeader(archive, archiveName, option, names, &stored);
   std::rewind(archive);
-  CreateRun run(archive, archiveName);
+  int64_t inputBytes = 0;
+  for (const InputFile& input : stored) inputBytes += input.size;
+  installProgressDisplay(inputBytes);
+  CreateRun run(archive, archiveName, stored);
   int32_t total = run.run();
   long long archiveSize = streamPosition(archive);
   // On disk before it takes its name: the archive may be the only copy of its files.
@@ -581,34 +605,9 @@ int readArchive(const std::string& archiveName, const std::vector<std::string>& 
   useLargeBuffer(archive);
   // Without a file to write beside, scratch files go where the system keeps them.
   setScratchDirectory(systemTemporaryDirectory());
+  if (standardOutputIsTerminal()) installProgressDisplay(readHeaderContents(archiveName).totalSize);
   ReadRun run(archive, archiveName, outputNames, mode);
   return run.run();
-}
-
-int runArchiver(int argc, char** argv) {
-  if (argc < 2) {
-    printUsage();
-    return 0;
-  }
-  int consumed = 0;
-  char option = optionCharacter(argc, argv, &consumed);
-  int archiveIndex = 1 + consumed;
-  bool test = option == 't';
-  if (!test && (option < '0' || option > '9')) failRun(std::string("Bad option -") + option + " (use -0 to -9)");
-  if (archiveIndex >= argc) {
-    printUsage();
-    return 0;
-  }
-  if (test) return readArchive(argv[archiveIndex], {}, ReadMode::Test);
-  const char* archiveName = argv[archiveIndex];
-  std::vector<std::string> names(argv + archiveIndex + 1, argv + argc);
-  // Only a missing archive is created; any other failure to read it is reported as it is.
-  if (FILE* probe = std::fopen(archiveName, "rb")) {
-    std::fclose(probe);
-    return readArchive(archiveName, names, ReadMode::ExtractOrCompare);
-  }
-  if (errno != ENOENT) failWithSystemError(archiveName, "cannot open");
-  return createArchive(archiveName, option, names);
 }
 
 }  // namespace kavri

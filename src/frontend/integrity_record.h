@@ -30,9 +30,8 @@ enum RecordFieldType : uint8_t {
   // Version 1: 4 bytes, the CRC-32 of the parsed content of the dictionaries the entry's text
   // transform used (WordDictionary::contentCrc).
   FIELD_DICTIONARY_CONTENT = 1,
-  // Set aside for the file's metadata, each with the layout its first version defines.
-  FIELD_FILE_MODE = 2,
-  FIELD_MODIFICATION_TIME = 3,
+  // Version 1: 15 bytes, the file's permission bits and modification time (see metadata_field.h).
+  FIELD_FILE_METADATA = 2,
 };
 
 struct RecordField {

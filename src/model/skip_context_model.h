@@ -2,9 +2,11 @@
 #include <cstdint>
 
 #include "model/hashed_context_map.h"
+#include "model/predictor_state.h"
 
 namespace kavri {
 
+struct PredictorState;
 class WeightMixer;
 
 // Sparse contexts for data with a stride: pairs of bytes 1 to 8 positions back with the bytes
@@ -15,15 +17,16 @@ class SkipContextModel {
   static constexpr int SLOT_COUNT = 8;
 
   // Books the wide map (MEM * 4 bytes of table), then the narrow one (MEM bytes).
-  SkipContextModel();
-
-  // The process-wide instance, created on its first use.
-  static SkipContextModel& instance();
+  explicit SkipContextModel(const PredictorState& state);
 
   // Called once per bit of the general path. At a byte start (bitIndex 0) it sets the contexts
   // of both maps; then the wide map and the narrow map add 6 * 8 inputs each, in that order.
   // Returns 0.
   int predict(WeightMixer& mixer);
+
+  // At the last bit of a byte (bitIndex 7, after predict): asks for the buckets the coming byte
+  // start will look up, for both values of the last bit. Changes nothing.
+  void prefetchNextByte() const;
 
   // Context values of the latest byte start before the maps spread them by slot number.
   uint32_t wideContext(int i) const { return wideContext_[i]; }
@@ -31,7 +34,11 @@ class SkipContextModel {
 
  private:
   void startByte();
+  // The contexts of both maps at a byte start, from a history that reads like PredictorState.
+  template <class History>
+  static void contextsAt(const History& s, uint32_t* wide, uint32_t* narrow);
 
+  const PredictorState& state_;
   HashedContextMap skipMapWide_;
   HashedContextMap skipMapNarrow_;
   uint32_t wideContext_[SLOT_COUNT] = {};

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/ascii.h"
 #include "text/dictionary_directory.h"
 #include "text/vyk_state.h"
 
@@ -14,8 +15,6 @@ constexpr int SAMPLE_COUNT = 5;
 constexpr int MAX_WORD_BUFFER = 1023;
 constexpr int DISTANCE_LIMIT = 1024;
 
-bool isAsciiLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isLowerAscii(int c) { return c >= 'a' && c <= 'z'; }
 
 struct Statistics {
   int hits[MAX_DICTIONARIES] = {};
@@ -36,7 +35,7 @@ struct Statistics {
 // Capitals to lower case, ASCII and those of pair 0, with the tables as discovery and the last
 // load left them.
 int fold(int c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (isAsciiUpper(c)) return toAsciiLower(c);
   if (c < 0) return c;
   const CharsetPair& base = vykState.dictionary.pairs[0];
   int position = base.upperPosition[c];
@@ -106,7 +105,7 @@ void scanSample(FILE* input, long start, long budget, int& f, Statistics& stats)
         x = next();
         if (x != ' ') ++stats.indentedLines;
       }
-      if (isLowerAscii(fold(f)) && isLowerAscii(fold(x))) {
+      if (isAsciiLower(fold(f)) && isAsciiLower(fold(x))) {
         ++stats.joinedBreaks;
       } else {
         ++stats.otherBreaks;

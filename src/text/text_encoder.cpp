@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/ascii.h"
 #include "common/byte_order.h"
 #include "text/text_analysis.h"
 #include "text/dictionary_directory.h"
@@ -11,9 +12,6 @@
 namespace kavri {
 
 namespace {
-
-bool isAsciiLower(int c) { return c >= 'a' && c <= 'z'; }
-bool isAsciiUpper(int c) { return c >= 'A' && c <= 'Z'; }
 
 // Pair-0 capital (ASCII or national) to its lower-case letter; other bytes unchanged.
 uint8_t lowerInPair0(uint8_t byte) {

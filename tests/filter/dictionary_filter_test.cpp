@@ -65,10 +65,7 @@ std::string binaryWithText() {
 
 class DictionaryFilterTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    buildTables();
-    if (!predictorState.history) HistoryBuffer::create(1u << 16);
-  }
+  static void SetUpTestSuite() { buildTables(); }
   void SetUp() override { useDictionaries({}); }
 
   void useDictionaries(const std::vector<std::string>& names) {
