@@ -45,25 +45,6 @@ namespace {
 constexpr size_t kStreamBuffer = 1 << 16;
 void useLargeBuffer(FILE* stream) { std::setvbuf(stream, nullptr, _IOFBF, kStreamBuffer); }
 
-// An entry line: the size in decimal (leading white space and a plus sign allowed), then a TAB
-// and the name, or the end of the line and an empty name. false for anything else, a size above
-// 2147483647 or a negative one: the header is damaged.
-bool parseEntryLine(const char* line, int32_t* size, std::string* name) {
-  const char* at = line;
-  while (*at == ' ' || (*at >= '\t' && *at <= '\r')) ++at;
-  if (*at == '+') ++at;
-  if (*at < '0' || *at > '9') return false;
-  int64_t value = 0;
-  for (; *at >= '0' && *at <= '9'; ++at) {
-    value = value * 10 + (*at - '0');
-    if (value > INT32_MAX) return false;
-  }
-  if (*at != '\t' && *at != '\0') return false;
-  *size = static_cast<int32_t>(value);
-  *name = *at == '\t' ? at + 1 : "";
-  return true;
-}
-
 // The CRC-32 of the archive bytes from position `from` up to `to`, exclusive.
 uint32_t crcOfRange(FILE* archive, int64_t from, int64_t to) {
   Crc32 crc;
@@ -216,6 +197,11 @@ class ReadRun {
 
  private:
   void restoreEntry(size_t index, const std::string& name, int32_t size, bool nameGiven);
+  // Where an entry's restored bytes go: compared with *existing (opened here), written to
+  // entry.output (staged here), only decoded (test mode), or decoded and dropped after a refusal
+  // or a failure to create the output, which has been said.
+  enum class Target { Compare, Write, Discard, Skip };
+  Target chooseTarget(const std::string& name, bool nameGiven, DecodedEntry& entry, FILE** existing);
   // A reason not to write the output of a stored name, or null.
   const char* refusalFor(const std::string& name, bool nameGiven) const;
   int nextRestored(Filter& filter, Crc32& crc);
@@ -225,6 +211,7 @@ class ReadRun {
   void dropUnverified(DecodedEntry& entry, const std::string& why);
   void checkPayloadEnd(uint32_t headerCrc);
   void reportTruncation();
+  void printTotals(int32_t total);
   void fail(const std::string& name, const std::string& why) {
     reportProblem(name, why);
     ++failed_;
@@ -300,6 +287,14 @@ int ReadRun::run() {
     checkPayloadEnd(headerCrc);
   }
 
+  printTotals(total);
+  std::fclose(archive_);
+  // Testing promises more than extracting: that every file was verified.
+  return failed_ > 0 || unverified_ > 0 ? 1 : 0;
+}
+
+// "%lld -> %ld" with the archive size and the total, the rate, and what became of the files.
+void ReadRun::printTotals(int32_t total) {
   long long archiveSize = fileLength(archive_);
   std::printf("%lld -> %ld", archiveSize, static_cast<long>(total));
   printRate(archiveSize, total);
@@ -307,16 +302,9 @@ int ReadRun::run() {
                                                 {differ_, differ_ == 1 ? "differs" : "differ"},
                                                 {verified_, "verified"}, {unverified_, "not verified"},
                                                 {failed_, "failed"}};
-  const char* separator = ", ";
-  for (auto& [count, word] : counts) {
-    if (count == 0) continue;
-    std::printf("%s%d %s", separator, count, word);
-    separator = ", ";
-  }
+  for (auto& [count, word] : counts)
+    if (count > 0) std::printf(", %d %s", count, word);
   std::printf("\n");
-  std::fclose(archive_);
-  // Testing promises more than extracting: that every file was verified.
-  return failed_ > 0 || unverified_ > 0 ? 1 : 0;
 }
 
 const char* ReadRun::refusalFor(const std::string& name, bool nameGiven) const {
@@ -327,36 +315,42 @@ const char* ReadRun::refusalFor(const std::string& name, bool nameGiven) const {
   return nullptr;
 }
 
+ReadRun::Target ReadRun::chooseTarget(const std::string& name, bool nameGiven, DecodedEntry& entry, FILE** existing) {
+  if (mode_ == ReadMode::Test) return Target::Discard;
+  // A stored name that leads to anything but a regular file (a pipe, a device, a directory) is
+  // not even opened: an open can wait for ever or have effects of its own.
+  const char* refusal = nullptr;
+  if (!nameGiven && isSpecialFile(name)) {
+    refusal = "not a regular file";
+  } else if ((*existing = std::fopen(name.c_str(), "rb")) != nullptr) {
+    useLargeBuffer(*existing);
+    return Target::Compare;
+  } else {
+    refusal = refusalFor(name, nameGiven);
+  }
+  if (refusal) {
+    reportProblem(name, refusal);
+    return Target::Skip;
+  }
+  createParentDirectories(name);
+  entry.output = std::make_unique<StagedFile>(name);
+  if (!entry.output->stream()) {
+    reportSystemError(name, "cannot create");
+    entry.output.reset();
+    return Target::Skip;
+  }
+  useLargeBuffer(entry.output->stream());
+  return Target::Write;
+}
+
 void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, bool nameGiven) {
   DecodedEntry entry;
   entry.index = index;
   entry.name = name;
   FILE* existing = nullptr;
-  const char* refusal = nullptr;
-  if (mode_ == ReadMode::ExtractOrCompare) {
-    // A stored name that leads to anything but a regular file (a pipe, a device, a directory) is
-    // not even opened: an open can wait for ever or have effects of its own.
-    if (!nameGiven && isSpecialFile(name))
-      refusal = "not a regular file";
-    else if ((existing = std::fopen(name.c_str(), "rb")) != nullptr)
-      useLargeBuffer(existing);
-    else
-      refusal = refusalFor(name, nameGiven);
-    if (!existing && !refusal) {
-      createParentDirectories(name);
-      entry.output = std::make_unique<StagedFile>(name);
-      if (!entry.output->stream()) {
-        reportSystemError(name, "cannot create");
-        entry.output.reset();
-        refusal = "";
-      } else {
-        useLargeBuffer(entry.output->stream());
-      }
-    }
-    if (refusal && *refusal) reportProblem(name, refusal);
-    // The text transform's scratch file goes beside the file being written.
-    setScratchDirectory(entry.output ? directoryOf(name) : "");
-  }
+  Target target = chooseTarget(name, nameGiven, entry, &existing);
+  // The text transform's scratch file goes beside the file being written.
+  setScratchDirectory(target == Target::Write ? directoryOf(name) : systemTemporaryDirectory());
 
   const int type = decodeTypeByte(*coder_);
   cutShort_ = coder_->overran();
@@ -364,7 +358,7 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
   filter->decodedSize = size;
   if (recordAtEnd_ && index < record_.entries.size()) filter->expectedDictionaryCrc = record_.entries[index].dictionaryCrc();
   Crc32 crc;
-  if (existing) {
+  if (target == Target::Compare) {
     compareEntry(existing, *filter, size, crc);
     std::fclose(existing);
   } else {
@@ -389,7 +383,7 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
     fail(name, "cannot be restored: " + filter->failure);
     return;
   }
-  if (refusal) {
+  if (target == Target::Skip) {
     std::printf("skipped    \n");
     ++failed_;
     return;
@@ -408,7 +402,7 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
   if (recordAtEnd_) {
     settle(entry, index < record_.entries.size() ? &record_.entries[index] : nullptr, true);
   } else {
-    if (!existing) std::printf("decoded, checked at the end\n");
+    if (target != Target::Compare) std::printf("decoded, checked at the end\n");
     waiting_.push_back(std::move(entry));
   }
 }
@@ -605,6 +599,8 @@ int readArchive(const std::string& archiveName, const std::vector<std::string>& 
   FILE* archive = openFileForReading(archiveName);
   if (!archive) failWithSystemError(archiveName, "cannot open");
   useLargeBuffer(archive);
+  // Without a file to write beside, scratch files go where the system keeps them.
+  setScratchDirectory(systemTemporaryDirectory());
   if (standardOutputIsTerminal()) installProgressDisplay(readHeaderContents(archiveName).totalSize);
   ReadRun run(archive, archiveName, outputNames, mode);
   return run.run();

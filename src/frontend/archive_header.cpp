@@ -87,6 +87,22 @@ int writeArchiveHeader(FILE* archive, const std::string& archiveName, char optio
   return leftOut;
 }
 
+bool parseEntryLine(const char* line, int32_t* size, std::string* name) {
+  const char* at = line;
+  while (*at == ' ' || (*at >= '\t' && *at <= '\r')) ++at;
+  if (*at == '+') ++at;
+  if (*at < '0' || *at > '9') return false;
+  int64_t value = 0;
+  for (; *at >= '0' && *at <= '9'; ++at) {
+    value = value * 10 + (*at - '0');
+    if (value > INT32_MAX) return false;
+  }
+  if (*at != '\t' && *at != '\0') return false;
+  *size = static_cast<int32_t>(value);
+  *name = *at == '\t' ? at + 1 : "";
+  return true;
+}
+
 char readArchiveHeaderLine(FILE* archive, const std::string& archiveName) {
   const char* line = readLine(archive);
   size_t length = line ? std::strlen(line) : 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ namespace kavri {
 // status 1 when the sizes reach 2 GB or the header cannot be written.
 int writeArchiveHeader(FILE* archive, const std::string& archiveName, char option, const std::vector<std::string>& names,
                        std::vector<InputFile>* written);
+
+// Parses an entry line: the size in decimal (leading white space and a plus sign allowed), then a
+// TAB and the name, or the end of the line and an empty name. false for anything else, a size
+// above 2147483647 or a negative one: the header is damaged.
+bool parseEntryLine(const char* line, int32_t* size, std::string* name);
 
 // Reads the first line and checks it; returns the option digit, or ends the run with status 1
 // after "<archive>: not a kavri file".

@@ -305,6 +305,23 @@ TEST(ArchiveEndToEnd, NamesThatWouldBreakTheHeaderAreLeftOut) {
   EXPECT_EQ(out.read("second"), "1");
 }
 
+TEST(ArchiveEndToEnd, SizesOfTwoGigabytesOrMoreLeaveNoArchive) {
+  // Sparse files: only their sizes are taken before the run stops.
+  ScratchDirectory dir;
+  std::error_code error;
+  for (const char* name : {"a", "b"}) {
+    dir.write(name, "");
+    std::filesystem::resize_file(dir.file(name), 1100u << 20, error);
+    if (error) GTEST_SKIP() << "no sparse files here: " << error.message();
+  }
+  RunResult r = runKavri(dir.path(), {"big.kv", "a", "b"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "File sizes must total less than 2 gigabytes\n");
+  size_t entries = 0;
+  for (auto it = std::filesystem::directory_iterator(dir.path()); it != std::filesystem::directory_iterator(); ++it) ++entries;
+  EXPECT_EQ(entries, 2u);  // neither the archive nor its staging file
+}
+
 TEST(ArchiveEndToEnd, WriteErrorsFailTheRun) {
   // A file size limit makes writes fail the way a full disk does.
   const std::string limit = "trap '' XFSZ; ulimit -f 8;";  // 4096 bytes
