@@ -14,10 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 #include "model/bit_predictor.h"
-#include "model/history_buffer.h"
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/mixer_kernels.h"
 #include "model/probability_tables.h"
 #include "model/weight_mixer.h"
@@ -105,7 +104,6 @@ std::vector<uint8_t> predictorData() {
 void predictorByteBench(benchmark::State& state, int option) {
   buildTables();
   MemoryLedger::setMem(65536 << option);
-  HistoryBuffer::create(static_cast<uint32_t>(MemoryLedger::mem()) * 8);
   static const std::vector<uint8_t> data = predictorData();
   BitPredictor predictor;
   size_t next = 0;

@@ -119,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string archiveName = box.archive.string();
   char program[] = "kavri";
   char* argv[] = {program, archiveName.data(), nullptr};
-  if (kavri::runArchiver(2, argv) != 0) violated("a completed run returned a status other than 0");
+  int status = kavri::runArchiver(2, argv);
+  if (status != 0 && status != 1) violated("a completed run returned a status other than 0 or 1");
   checkNothingEscaped(box);
   return 0;
 }

@@ -5,20 +5,16 @@
 #include <vector>
 
 #include "coder/payload_coder.h"
-#include "model/history_buffer.h"
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/probability_tables.h"
 
 namespace kavri::fuzzing {
 
-// What the program does before its first model is used, once per fuzzing process, for an option
-// digit: 1 is the smallest at which every model takes part. The models are process-wide, sized by
-// the first MEM, and keep their state from one input to the next, as they do from file to file.
+// What the program does before it creates its BitPredictor, once per fuzzing process, for an
+// option digit: 1 is the smallest at which every model takes part.
 inline void startModels(char option) {
-  int mem = 65536 << (option - '0');
-  MemoryLedger::setMem(mem);
+  MemoryLedger::setMem(65536 << (option - '0'));
   buildTables();
-  HistoryBuffer::create(static_cast<uint32_t>(mem) * 8);
 }
 
 // A coder for filters that read their stream from tmp: it is never asked for a byte. The models

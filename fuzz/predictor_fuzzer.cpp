@@ -2,13 +2,13 @@
 // detectors and parsers of the special models (JPEG, BMP, TIFF, records, 1-bit images, matches,
 // words) see whatever the input holds.
 //
-// Input: the first byte sets currentFilterType (its low two bits, as the type bytes 0..3 do), the
-// rest is the stream. The predictor and every model keep their state from input to input.
+// Input: the first byte sets the predictor's filter type (its low two bits, as the type bytes 0..3
+// do), the rest is the stream. The predictor and every model keep their state from input to input,
+// as they do from file to file.
 #include <cstdint>
 
 #include "fuzz_support.h"
 #include "model/bit_predictor.h"
-#include "model/predictor_state.h"
 
 namespace {
 kavri::BitPredictor* predictor = nullptr;
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kavri;
   if (size == 0) return 0;
-  currentFilterType = data[0] & 3;
+  predictor->setFilterType(data[0] & 3);
   for (size_t i = 1; i < size; ++i) {
     for (int shift = 7; shift >= 0; --shift) {
       predictor->update((data[i] >> shift) & 1);

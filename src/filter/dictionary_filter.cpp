@@ -3,6 +3,7 @@
 #include "text/dictionary_sample.h"
 #include "text/text_decoder.h"
 #include "text/text_encoder.h"
+#include "text/vyk_state.h"
 #include "text/word_dictionary.h"
 
 namespace kavri {
@@ -22,5 +23,7 @@ void DictionaryFilter::encode(FILE* input, int n) {
 }
 
 int DictionaryFilter::decode() { return decoder_->decode(); }
+
+std::optional<uint32_t> DictionaryFilter::dictionaryContentCrc() const { return vykState.dictionary.contentCrc; }
 
 }  // namespace kavri

@@ -8,11 +8,6 @@ namespace kavri {
 
 class TextDecoder;
 
-// The longest transformed stream kept for a file of n bytes. Far above what the transform writes
-// (a few bytes per character at worst), it bounds what extraction pulls for a damaged length; a
-// longer stream would be stored untransformed instead.
-inline int64_t maxTextStreamLength(int64_t n) { return 16 * n + 65536; }
-
 // Types 2 (text) and 3 (binary with text): the word-replacing text transform. encode() writes
 // the transformed stream of the file into tmp; decode() restores the file a byte per call, from
 // tmp while the file is checked and from the payload coder while extracting. Creating one touches
@@ -25,6 +20,7 @@ class DictionaryFilter : public Filter {
 
   void encode(FILE* input, int n) override;
   int decode() override;
+  std::optional<uint32_t> dictionaryContentCrc() const override;
 
  private:
   std::unique_ptr<TextDecoder> decoder_;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
+#include "common/byte_order.h"
 
 namespace kavri {
 
@@ -15,10 +16,6 @@ constexpr uint8_t JFIF_HEADER[8] = {0xFF, 0xE0, 0x00, 0x10, 0x4A, 0x46, 0x49, 0x
 
 bool isBranchOpcode(uint32_t b) { return b == 0xE8 || b == 0xE9; }
 bool isSmallOperandTop(uint32_t b) { return b == 0x00 || b == 0xFF; }
-
-void putBigEndian(uint32_t v, FILE* out) {
-  for (int shift = 24; shift >= 0; shift -= 8) std::putc(static_cast<int>((v >> shift) & 255), out);
-}
 
 // Offset just before the first JFIF header in the n input bytes, or n if there is none.
 int32_t conversionLimit(FILE* input, int n) {
@@ -46,9 +43,9 @@ void storeOperand(uint32_t a, uint8_t& b0, uint8_t& b1, uint8_t& b2, uint8_t& b3
 void X86Filter::encode(FILE* input, int n) {
   AlignedArray<uint8_t> block(BLOCK_SIZE);
   uint8_t* buf = block.data();
-  putBigEndian(static_cast<uint32_t>(n), tmp);
+  putBigEndian32(static_cast<uint32_t>(n), tmp);
   int32_t end = conversionLimit(input, n);
-  putBigEndian(static_cast<uint32_t>(end), tmp);
+  putBigEndian32(static_cast<uint32_t>(end), tmp);
   std::rewind(input);
   for (int64_t base = 0; base < n; base += BLOCK_SIZE) {
     // Never more than n bytes, so the stream always matches its header (a file that grew since

@@ -1,26 +1,35 @@
 #include "frontend/archive_driver.h"
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "coder/payload_coder.h"
+#include "common/crc32.h"
 #include "filter/filter_selection.h"
 #include "frontend/archive_header.h"
 #include "frontend/command_line.h"
+#include "frontend/integrity_record.h"
 #include "frontend/line_reader.h"
 #include "frontend/output_names.h"
 #include "frontend/progress.h"
-#include "model/history_buffer.h"
-#include "model/memory_ledger.h"
-#include "model/predictor_state.h"
+#include "common/memory_ledger.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"
-#include "platform/exit_removal.h"
 #include "platform/file_system.h"
+#include "platform/interrupt.h"
+#include "platform/path_separator.h"
+#include "platform/run_end.h"
+#include "platform/staged_file.h"
+#include "platform/temporary_file.h"
+#include "text/dictionary_directory.h"
 
 namespace kavri {
 
@@ -31,223 +40,544 @@ namespace {
 constexpr size_t kStreamBuffer = 1 << 16;
 void useLargeBuffer(FILE* stream) { std::setvbuf(stream, nullptr, _IOFBF, kStreamBuffer); }
 
-[[noreturn]] void failWith(const std::string& name) {
-  reportSystemError(name);
-  std::exit(1);
+// An entry line: the size in decimal (leading white space and a plus sign allowed), then a TAB
+// and the name, or the end of the line and an empty name. false for anything else, a size above
+// 2147483647 or a negative one: the header is damaged.
+bool parseEntryLine(const char* line, int32_t* size, std::string* name) {
+  const char* at = line;
+  while (*at == ' ' || (*at >= '\t' && *at <= '\r')) ++at;
+  if (*at == '+') ++at;
+  if (*at < '0' || *at > '9') return false;
+  int64_t value = 0;
+  for (; *at >= '0' && *at <= '9'; ++at) {
+    value = value * 10 + (*at - '0');
+    if (value > INT32_MAX) return false;
+  }
+  if (*at != '\t' && *at != '\0') return false;
+  *size = static_cast<int32_t>(value);
+  *name = *at == '\t' ? at + 1 : "";
+  return true;
 }
 
-// The decimal number at the start of an entry line; a value that does not fit in 32 bits reads
-// as -1, which ends the entry loop like any negative size.
-int32_t parseSize(const char* line) {
-  char* end = nullptr;
-  errno = 0;
-  long long value = std::strtoll(line, &end, 10);
-  if (errno == ERANGE || value > INT32_MAX || value < INT32_MIN) return -1;
-  return static_cast<int32_t>(value);
+// The CRC-32 of the archive bytes from position `from` up to `to`, exclusive.
+uint32_t crcOfRange(FILE* archive, int64_t from, int64_t to) {
+  Crc32 crc;
+  seekStream(archive, from);
+  for (int64_t at = from; at < to; ++at) {
+    int c = std::getc(archive);
+    if (c == EOF) break;
+    crc.add(static_cast<uint8_t>(c));
+  }
+  return crc.value();
 }
 
-class ArchiveRun {
+std::string hex(uint32_t value) {
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08" PRIx32, value);
+  return digits;
+}
+
+// Sets MEM from the header's option digit and creates what the models size themselves by.
+void setUpModels(FILE* archive, const std::string& archiveName) {
+  char option = readArchiveHeaderLine(archive, archiveName);
+  MemoryLedger::setMem(65536 << (option - '0'));
+}
+
+// "%ld\t%s" with the stored name, " -> %s" with an output name that differs, then ": ", shown
+// at once so that a user (or a test) sees which file is being worked on.
+void printEntryLine(int32_t size, const std::string& storedName, const std::string& name) {
+  std::printf("%ld\t%s", static_cast<long>(size), storedName.c_str());
+  if (name != storedName) std::printf(" -> %s", name.c_str());
+  std::printf(": ");
+  std::fflush(stdout);
+}
+
+void printRate(long long archiveSize, long long total) {
+  int64_t elapsed = millisecondClock() - MemoryLedger::startTime();
+  if (archiveSize > 0 && total > 0 && elapsed > 0)
+    std::printf(" (%1.4f bpc) in %1.2f sec (%1.3f KB/sec)", archiveSize * 8.0 / total, elapsed / 1000.0,
+                total * 0.001 * 1000 / elapsed);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+class CreateRun {
  public:
-  ArchiveRun(FILE* archive, const char* archiveName, CoderMode mode, int argc, char** argv, int archiveIndex)
-      : archive_(archive), archiveName_(archiveName), mode_(mode), argc_(argc), argv_(argv),
-        nameIndex_(archiveIndex) {}
+  CreateRun(FILE* archive, const std::string& archiveName) : archive_(archive), archiveName_(archiveName) {}
 
-  int run();
+  // Codes every entry of the header just written, then the flush byte and the integrity record.
+  // Returns the total of the stored sizes.
+  int32_t run();
 
  private:
   void storeEntry(const std::string& name, int32_t size);
-  void restoreEntry(const std::string& name, int32_t size, bool nameGiven);
-  void compareEntry(FILE* existing, Filter& filter, int32_t size);
-  // Writes the restored bytes to a new file, or with a refusal (said on standard error) only
-  // decodes them, as when the file cannot be created.
-  void extractEntry(const std::string& name, Filter& filter, int32_t size, const char* refusal);
-  void failOnArchiveError();
+  void failOnArchiveError() {
+    if (std::ferror(archive_)) failWithSystemError(archiveName_, "cannot write");
+  }
 
   FILE* archive_;
-  const char* archiveName_;
-  CoderMode mode_;
-  int argc_;
-  char** argv_;
-  int nameIndex_;
+  const std::string& archiveName_;
   PayloadCoder* coder_ = nullptr;
+  IntegrityRecord record_;
 };
 
-void ArchiveRun::failOnArchiveError() {
-  if (std::ferror(archive_)) failWith(archiveName_);
-}
-
-int ArchiveRun::run() {
-  char option = readArchiveHeaderLine(archive_, archiveName_);
-  MemoryLedger::setMem(65536 << (option - '0'));
-  HistoryBuffer::create(static_cast<uint32_t>(MemoryLedger::mem()) * 8);
+int32_t CreateRun::run() {
+  setUpModels(archive_, archiveName_);
   int64_t headerPosition = streamPosition(archive_);
-
-  if (mode_ == CoderMode::Decode) {
-    int c;
-    while ((c = std::getc(archive_)) != 0x1A) {
-      if (c == EOF) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "Archive %s is incomplete\n", archiveName_);
-        std::exit(1);
-      }
-    }
-  } else {
-    fileLength(archive_);  // to the end, where the payload is appended
-  }
-  BitPredictor predictor;  // after MEM and the HistoryBuffer, which the models size themselves by
-  PayloadCoder coder(mode_, archive_, predictor);
+  const int64_t payloadStart = fileLength(archive_);  // the payload is appended after the header
+  BitPredictor predictor;  // after MEM, which it and its models size themselves by
+  PayloadCoder coder(CoderMode::Encode, archive_, predictor);
   coder_ = &coder;
-  int64_t coderPosition = streamPosition(archive_);
+  int64_t coderPosition = payloadStart;
   seekStream(archive_, headerPosition);
 
   int32_t total = 0;
   while (const char* line = readLine(archive_)) {
-    int32_t size = parseSize(line);
-    total = static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(size));
-    const char* tab = std::strchr(line, '\t');
-    std::string name = tab ? tab + 1 : "";
-    std::printf("%ld\t%s", static_cast<long>(size), name.c_str());
-    bool nameGiven = false;
-    if (mode_ == CoderMode::Decode) {
-      ++nameIndex_;
-      if (nameIndex_ < argc_) {
-        nameGiven = true;
-        if (name != argv_[nameIndex_]) {
-          name = argv_[nameIndex_];
-          std::printf(" -> %s", name.c_str());
-        }
-      }
-    }
-    std::printf(": ");
-    if (size < 0 || total < 0) break;
-
+    int32_t size = 0;
+    std::string name;
+    parseEntryLine(line, &size, &name);  // written by this run: always well-formed
+    total += size;
+    printEntryLine(size, name, name);
     headerPosition = streamPosition(archive_);
     seekStream(archive_, coderPosition);
-    if (mode_ == CoderMode::Encode)
-      storeEntry(name, size);
-    else
-      restoreEntry(name, size, nameGiven);
+    storeEntry(name, size);
     coderPosition = streamPosition(archive_);
     seekStream(archive_, headerPosition);
   }
 
   seekStream(archive_, coderPosition);
   coder.flush();
-  if (mode_ == CoderMode::Decode && nameIndex_ < argc_ - 1) std::printf("No more files to extract\n");
-  if (mode_ == CoderMode::Encode && std::fflush(archive_) != 0) failWith(archiveName_);
+  record_.headerCrc = crcOfRange(archive_, 0, payloadStart);
+  std::vector<uint8_t> bytes = encodeIntegrityRecord(record_);
+  fileLength(archive_);  // back to the end, right after the flush byte
+  std::fwrite(bytes.data(), 1, bytes.size(), archive_);
+  if (std::fflush(archive_) != 0) failWithSystemError(archiveName_, "cannot write");
   failOnArchiveError();
-  long long archiveSize = fileLength(archive_);
-  if (mode_ == CoderMode::Encode)
-    std::printf("%ld -> %lld", static_cast<long>(total), archiveSize);
-  else
-    std::printf("%lld -> %ld", archiveSize, static_cast<long>(total));
-  int64_t elapsed = millisecondClock() - MemoryLedger::startTime();
-  if (archiveSize > 0 && total > 0 && elapsed > 0)
-    std::printf(" (%1.4f bpc) in %1.2f sec (%1.3f KB/sec)", archiveSize * 8.0 / total, elapsed / 1000.0,
-                total * 0.001 * 1000 / elapsed);
-  std::printf("\n");
-  if (mode_ == CoderMode::Encode) removeAtExit(archiveName_, true);  // hand the stream back before closing it
-  if (std::fclose(archive_) != 0) failWith(archiveName_);
-  if (mode_ == CoderMode::Encode) keepAtExit(archiveName_);
-  return 0;
+  return total;
 }
 
-void ArchiveRun::storeEntry(const std::string& name, int32_t size) {
+void CreateRun::storeEntry(const std::string& name, int32_t size) {
   FILE* file = openFileForReading(name);  // refuses a directory, which it may have become since it was listed
-  if (!file) failWith(name);
+  if (!file) failWithSystemError(name, "cannot read");
   useLargeBuffer(file);
   int64_t start = streamPosition(archive_);
-  std::unique_ptr<Filter> filter = makeFilter(name.c_str(), *coder_);
-  bool complete = compressFile(*filter, file, size, *coder_);
+  int type = chooseFilterType(name.c_str());
+  std::unique_ptr<Filter> filter = makeFilter(type, *coder_);
+  RecordEntry entry;
+  bool complete = compressFile(*filter, type, file, size, *coder_, &entry.contentCrc);
   failOnArchiveError();
-  if (!complete) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: file changed while it was being stored\n", name.c_str());
-    std::exit(1);
-  }
+  if (!complete) failRun(name + ": file changed while it was being stored");
   // The archive holds what the header promised; bytes added since the listing are not stored.
-  if (std::getc(file) != EOF) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: file grew while it was being stored, its first %ld bytes are stored\n", name.c_str(),
-                 static_cast<long>(size));
-  }
+  if (std::getc(file) != EOF)
+    reportProblem(name, "file grew while it was being stored, its first " + std::to_string(size) + " bytes are stored");
   std::printf(" -> %4lld   \n", static_cast<long long>(streamPosition(archive_) - start));
+  // The type the file was stored with: a filter that failed its check left the copy type.
+  const int storedType = coder_->predictor().state().filterType;
+  if (storedType == FILTER_TEXT || storedType == FILTER_BINARY_TEXT)
+    if (std::optional<uint32_t> crc = filter->dictionaryContentCrc()) entry.setDictionaryCrc(*crc);
+  record_.entries.push_back(std::move(entry));
   filter.reset();
   std::fclose(file);
 }
 
-void ArchiveRun::restoreEntry(const std::string& name, int32_t size, bool nameGiven) {
-  // A stored name that leads to anything but a regular file (a pipe, a device, a directory) is not
-  // even opened: an open can wait for ever or have effects of its own. A name typed by the user is theirs.
-  bool special = !nameGiven && isSpecialFile(name);
-  FILE* existing = special ? nullptr : std::fopen(name.c_str(), "rb");
-  if (existing) useLargeBuffer(existing);
-  currentFilterType = FILTER_COPY;
-  currentFilterType = coder_->decodeByte();
-  std::unique_ptr<Filter> filter = makeFilter(nullptr, *coder_);
-  filter->decodedSize = size;
-  if (existing) {
-    compareEntry(existing, *filter, size);
-    std::fclose(existing);
-    return;
+// ---------------------------------------------------------------------------------------------
+// Reading: extraction, comparison and test
+
+// A decoded entry: what was restored and where it went, until it is checked against the record.
+struct DecodedEntry {
+  size_t index = 0;
+  std::string name;
+  uint32_t crc = 0;
+  std::optional<uint32_t> dictionaryCrc;
+  int64_t bytesRead = 0;               // payload bytes the coder had read when the entry was done
+  std::unique_ptr<StagedFile> output;  // extraction only: the restored file, not yet in place
+};
+
+class ReadRun {
+ public:
+  ReadRun(FILE* archive, const std::string& archiveName, const std::vector<std::string>& outputNames, ReadMode mode)
+      : archive_(archive), archiveName_(archiveName), outputNames_(outputNames), mode_(mode) {}
+
+  int run();
+
+ private:
+  void restoreEntry(size_t index, const std::string& name, int32_t size, bool nameGiven);
+  // A reason not to write the output of a stored name, or null.
+  const char* refusalFor(const std::string& name, bool nameGiven) const;
+  int nextRestored(Filter& filter, Crc32& crc);
+  void compareEntry(FILE* existing, Filter& filter, int32_t size, Crc32& crc);
+  void settle(DecodedEntry& entry, const RecordEntry* expected, bool sameLine);
+  void place(DecodedEntry& entry, bool verified, bool sameLine);
+  void dropUnverified(DecodedEntry& entry, const std::string& why);
+  void checkPayloadEnd(uint32_t headerCrc);
+  void reportTruncation();
+  void fail(const std::string& name, const std::string& why) {
+    reportProblem(name, why);
+    ++failed_;
   }
-  // A stored name is trusted only inside the current directory.
-  const char* refusal = nullptr;
-  if (special)
-    refusal = "not a regular file";
-  else if (!nameGiven && (isUnsafeStoredName(name) || passesThroughSymbolicLink(name)))
-    refusal = "unsafe name";
-  extractEntry(name, *filter, size, refusal);
+
+  FILE* archive_;
+  const std::string& archiveName_;
+  const std::vector<std::string>& outputNames_;
+  ReadMode mode_;
+  PayloadCoder* coder_ = nullptr;
+  int64_t payloadStart_ = 0;
+  int64_t available_ = 0;
+  bool recordAtEnd_ = false;  // the record was found from the end: each entry is checked at once
+  IntegrityRecord record_;
+  std::vector<DecodedEntry> waiting_;  // decoded while the record is not known yet
+  bool cutShort_ = false;  // the payload needs bytes the archive does not hold: nothing more is decoded
+  int extracted_ = 0, identical_ = 0, differ_ = 0, verified_ = 0, failed_ = 0;
+};
+
+int ReadRun::run() {
+  setUpModels(archive_, archiveName_);
+  int64_t headerPosition = streamPosition(archive_);
+  for (int c; (c = std::getc(archive_)) != 0x1A;)
+    if (c == EOF) failRun("Archive " + archiveName_ + " is incomplete");
+  payloadStart_ = streamPosition(archive_);
+  const uint32_t headerCrc = crcOfRange(archive_, 0, payloadStart_);
+  int64_t recordStart = 0;
+  recordAtEnd_ = findIntegrityRecordAtEnd(archive_, payloadStart_, record_, &recordStart) == RecordStatus::Valid;
+  // A flipped size digit or name byte would otherwise be extracted under a wrong name.
+  if (recordAtEnd_ && record_.headerCrc != headerCrc)
+    failRun(archiveName_ + ": damaged header: it does not match the archive's integrity record");
+  available_ = (recordAtEnd_ ? recordStart : fileLength(archive_)) - payloadStart_;
+
+  seekStream(archive_, payloadStart_);
+  BitPredictor predictor;
+  PayloadCoder coder(CoderMode::Decode, archive_, predictor, available_);
+  coder_ = &coder;
+  int64_t coderPosition = streamPosition(archive_);
+  seekStream(archive_, headerPosition);
+
+  int32_t total = 0;
+  size_t index = 0;
+  bool headerDamaged = false;
+  while (const char* line = readLine(archive_)) {
+    int32_t size = 0;
+    std::string storedName;
+    if (!parseEntryLine(line, &size, &storedName) || (total = static_cast<int32_t>(uint32_t(total) + uint32_t(size))) < 0) {
+      fail(archiveName_, "damaged header, entry " + std::to_string(index + 1));
+      headerDamaged = true;
+      break;
+    }
+    bool nameGiven = mode_ == ReadMode::ExtractOrCompare && index < outputNames_.size();
+    std::string name = nameGiven ? outputNames_[index] : storedName;
+    printEntryLine(size, storedName, name);
+    headerPosition = streamPosition(archive_);
+    seekStream(archive_, coderPosition);
+    restoreEntry(index++, name, size, nameGiven);
+    if (cutShort_) break;
+    coderPosition = streamPosition(archive_);
+    seekStream(archive_, headerPosition);
+  }
+  if (!cutShort_ && mode_ == ReadMode::ExtractOrCompare && index < outputNames_.size())
+    std::printf("No more files to extract\n");
+  if (cutShort_ || coder.overran()) {
+    reportTruncation();
+  } else if (headerDamaged) {
+    for (DecodedEntry& entry : waiting_) dropUnverified(entry, "the archive's header is damaged");
+  } else {
+    if (recordAtEnd_ && index != record_.entries.size())
+      fail(archiveName_, "damaged: its integrity record lists " + std::to_string(record_.entries.size()) +
+                             " files, its header " + std::to_string(index));
+    checkPayloadEnd(headerCrc);
+  }
+
+  long long archiveSize = fileLength(archive_);
+  std::printf("%lld -> %ld", archiveSize, static_cast<long>(total));
+  printRate(archiveSize, total);
+  const std::pair<int, const char*> counts[] = {{extracted_, "extracted"}, {identical_, "identical"},
+                                                {differ_, differ_ == 1 ? "differs" : "differ"},
+                                                {verified_, "verified"}, {failed_, "failed"}};
+  const char* separator = ", ";
+  for (auto& [count, word] : counts) {
+    if (count == 0) continue;
+    std::printf("%s%d %s", separator, count, word);
+    separator = ", ";
+  }
+  std::printf("\n");
+  std::fclose(archive_);
+  return failed_ > 0 ? 1 : 0;
 }
 
-void ArchiveRun::compareEntry(FILE* existing, Filter& filter, int32_t size) {
+const char* ReadRun::refusalFor(const std::string& name, bool nameGiven) const {
+  // A stored name is trusted only inside the current directory; a name typed by the user is theirs.
+  if (nameGiven) return nullptr;
+  if (isUnsafeStoredName(name) || passesThroughSymbolicLink(name)) return "unsafe name";
+  if (isSymbolicLink(name)) return "not written: a symbolic link of that name is in the way";
+  return nullptr;
+}
+
+void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, bool nameGiven) {
+  DecodedEntry entry;
+  entry.index = index;
+  entry.name = name;
+  FILE* existing = nullptr;
+  const char* refusal = nullptr;
+  if (mode_ == ReadMode::ExtractOrCompare) {
+    // A stored name that leads to anything but a regular file (a pipe, a device, a directory) is
+    // not even opened: an open can wait for ever or have effects of its own.
+    if (!nameGiven && isSpecialFile(name))
+      refusal = "not a regular file";
+    else if ((existing = std::fopen(name.c_str(), "rb")) != nullptr)
+      useLargeBuffer(existing);
+    else
+      refusal = refusalFor(name, nameGiven);
+    if (!existing && !refusal) {
+      createParentDirectories(name);
+      entry.output = std::make_unique<StagedFile>(name);
+      if (!entry.output->stream()) {
+        reportSystemError(name, "cannot create");
+        entry.output.reset();
+        refusal = "";
+      } else {
+        useLargeBuffer(entry.output->stream());
+      }
+    }
+    if (refusal && *refusal) reportProblem(name, refusal);
+    // The text transform's scratch file goes beside the file being written.
+    setScratchDirectory(entry.output ? directoryOf(name) : "");
+  }
+
+  const int type = decodeTypeByte(*coder_);
+  cutShort_ = coder_->overran();
+  std::unique_ptr<Filter> filter = makeFilter(type, *coder_);
+  filter->decodedSize = size;
+  Crc32 crc;
+  if (existing) {
+    compareEntry(existing, *filter, size, crc);
+    std::fclose(existing);
+  } else {
+    FILE* out = entry.output ? entry.output->stream() : nullptr;
+    for (int32_t p = 0; p < size && !cutShort_; ++p) {
+      showProgress(p);
+      int restored = nextRestored(*filter, crc);
+      if (out) std::putc(restored, out);
+    }
+  }
+  if (cutShort_) {
+    std::printf(recordAtEnd_ ? "damaged\n" : "truncated\n");
+    return;  // the staged output goes with entry
+  }
+  entry.crc = crc.value();
+  entry.dictionaryCrc = filter->dictionaryContentCrc();
+  entry.bytesRead = coder_->bytesRead();
+
+  if (!filter->failure.empty()) {
+    std::printf("failed\n");
+    fail(name, "cannot be restored: " + filter->failure);
+    return;
+  }
+  if (refusal) {
+    std::printf("skipped    \n");
+    ++failed_;
+    return;
+  }
+  if (entry.output && !entry.output->finish()) {
+    std::printf("failed\n");
+    reportSystemError(name, "cannot write");
+    ++failed_;
+    return;
+  }
+  if (recordAtEnd_) {
+    settle(entry, index < record_.entries.size() ? &record_.entries[index] : nullptr, true);
+  } else {
+    if (!existing) std::printf("decoded, checked at the end\n");
+    waiting_.push_back(std::move(entry));
+  }
+}
+
+int ReadRun::nextRestored(Filter& filter, Crc32& crc) {
+  int restored = filter.decode();
+  if (coder_->overran()) cutShort_ = true;
+  crc.add(static_cast<uint8_t>(restored));
+  return restored;
+}
+
+void ReadRun::compareEntry(FILE* existing, Filter& filter, int32_t size, Crc32& crc) {
   bool differs = false;
-  for (int32_t p = 0; p < size; ++p) {
+  for (int32_t p = 0; p < size && !cutShort_; ++p) {
     showProgress(p);
     int fileByte = differs ? -1 : std::getc(existing);
-    int restored = filter.decode();
+    int restored = nextRestored(filter, crc);
     if (fileByte != restored && !differs) {
       std::printf("differ at %d: file=%d archive=%d\n", p, fileByte, restored);
       differs = true;
     }
   }
-  if (differs) return;
-  std::printf(std::getc(existing) != EOF ? "file is longer\n" : "identical  \n");
+  if (cutShort_) return;
+  if (!differs && std::getc(existing) != EOF) {
+    std::printf("file is longer\n");
+    differs = true;
+  }
+  if (differs) {
+    ++differ_;
+  } else {
+    std::printf("identical  \n");
+    ++identical_;
+  }
 }
 
-void ArchiveRun::extractEntry(const std::string& name, Filter& filter, int32_t size, const char* refusal) {
-  FILE* output = nullptr;
-  if (refusal) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), refusal);
-  } else {
-    createParentDirectories(name);
-    output = createOutputFile(name);
-    if (!output) {
-      reportSystemError(name);
-    } else {
-      useLargeBuffer(output);
-      removeAtExit(name, true, output);  // a failure on the way, here or in the filter, leaves no partial file
-    }
+// Checks a decoded entry against its record entry and, when it is right, puts it in place.
+void ReadRun::settle(DecodedEntry& entry, const RecordEntry* expected, bool sameLine) {
+  std::string why;
+  if (!expected) {
+    why = "damaged: the archive's integrity record has no entry for it";
+  } else if (expected->dictionaryCrc() && entry.dictionaryCrc && *expected->dictionaryCrc() != *entry.dictionaryCrc) {
+    why = "cannot be restored: the dictionaries in " + dictionaryDirectory() +
+          " differ from those the archive was made with";
+  } else if (expected->contentCrc != entry.crc) {
+    why = "damaged (CRC expected " + hex(expected->contentCrc) + ", found " + hex(entry.crc) + ")";
   }
-  for (int32_t p = 0; p < size; ++p) {
-    showProgress(p);
-    int restored = filter.decode();
-    if (output) std::putc(restored, output);
-  }
-  if (!output) {
-    std::printf("skipped    \n");
+  if (why.empty()) {
+    place(entry, true, sameLine);
     return;
   }
-  bool failed = std::ferror(output) != 0;
-  removeAtExit(name, true);  // hand the stream back before closing it
-  if (std::fclose(output) != 0) failed = true;
-  if (failed) failWith(name);
-  keepAtExit(name);
-  std::printf("extracted  \n");
+  if (entry.output) entry.output->discard();
+  if (sameLine) std::printf(why.rfind("damaged", 0) == 0 ? "damaged\n" : "failed\n");
+  fail(entry.name, why);
+}
+
+void ReadRun::place(DecodedEntry& entry, bool verified, bool sameLine) {
+  const char* result = verified ? "" : ", not verified";
+  if (!sameLine) std::printf("%s: ", entry.name.c_str());
+  if (mode_ == ReadMode::Test) {
+    std::printf(verified ? "verified\n" : "decoded, not verified\n");
+    if (verified) ++verified_;
+    return;
+  }
+  if (!entry.output) {
+    if (!sameLine) std::printf("compared%s\n", result);  // the comparison said the rest
+    return;
+  }
+  switch (entry.output->moveIntoPlace()) {
+    case StagedFile::Placement::Placed:
+      std::printf("extracted%s  \n", result);
+      ++extracted_;
+      return;
+    case StagedFile::Placement::TargetExists:
+      std::printf("failed\n");
+      fail(entry.name, "not written: a file of that name appeared while it was being restored");
+      return;
+    case StagedFile::Placement::Failed:
+      std::printf("failed\n");
+      reportSystemError(entry.name, "cannot be put in place");
+      ++failed_;
+      return;
+  }
+}
+
+void ReadRun::dropUnverified(DecodedEntry& entry, const std::string& why) {
+  if (entry.output) entry.output->discard();
+  std::printf("%s: removed\n", entry.name.c_str());
+  fail(entry.name, "not kept: " + why + ", so it cannot be verified");
+}
+
+// A payload that needs more bytes than the archive holds. Entries decoded before from bytes
+// that are all there are what was stored; the one being restored was dropped, and any that read
+// past the end are not kept.
+void ReadRun::reportTruncation() {
+  if (recordAtEnd_) {
+    fail(archiveName_, "damaged: the payload runs into its integrity record");
+    return;
+  }
+  fail(archiveName_, "archive is truncated");
+  for (DecodedEntry& entry : waiting_) {
+    if (entry.bytesRead <= available_)
+      place(entry, false, false);
+    else
+      dropUnverified(entry, "the archive is truncated");
+  }
+}
+
+// After the last entry: where the payload ended tells whether the record follows it.
+void ReadRun::checkPayloadEnd(uint32_t headerCrc) {
+  const int64_t payloadEnd = payloadStart_ + coder_->bytesRead() - 3;
+  if (recordAtEnd_) {
+    if (payloadEnd != payloadStart_ + available_) fail(archiveName_, "damaged: the payload does not end where its integrity record begins");
+    return;
+  }
+  const int64_t end = fileLength(archive_);
+  if (payloadEnd >= end) {
+    reportProblem(archiveName_, "no integrity record (made before kavri verified archives): its contents cannot be verified");
+    for (DecodedEntry& entry : waiting_) place(entry, false, false);
+    return;
+  }
+  IntegrityRecord found;
+  int64_t recordEnd = 0;
+  switch (readIntegrityRecordAt(archive_, payloadEnd, found, &recordEnd)) {
+    case RecordStatus::Valid:
+      if (found.headerCrc != headerCrc || found.entries.size() != waiting_.size()) {
+        for (DecodedEntry& entry : waiting_) dropUnverified(entry, "the archive's header does not match its integrity record");
+        fail(archiveName_, "damaged header: it does not match the archive's integrity record");
+        return;
+      }
+      for (DecodedEntry& entry : waiting_) settle(entry, &found.entries[entry.index], false);
+      fail(archiveName_, std::to_string(end - recordEnd) + " unexpected bytes after the end of the archive, not read");
+      return;
+    case RecordStatus::NewerVersion:
+      reportProblem(archiveName_, "integrity record of a newer kavri: its contents cannot be verified");
+      for (DecodedEntry& entry : waiting_) place(entry, false, false);
+      return;
+    case RecordStatus::Damaged:
+      fail(archiveName_, "damaged integrity record: its contents cannot be verified");
+      for (DecodedEntry& entry : waiting_) place(entry, false, false);
+      return;
+    case RecordStatus::Absent:
+      // An archive without a record ends at its flush byte. Entries that read the bytes after
+      // it decoded them as payload; the others are what was stored, if the payload is intact.
+      fail(archiveName_, "unexpected bytes after the payload");
+      for (DecodedEntry& entry : waiting_) {
+        if (entry.bytesRead <= payloadEnd - payloadStart_)
+          place(entry, false, false);
+        else
+          dropUnverified(entry, "bytes after the payload were read as part of it");
+      }
+      return;
+  }
 }
 
 }  // namespace
+
+int createArchive(const std::string& archiveName, char option, const std::vector<std::string>& names) {
+  catchInterrupts();
+  // Never replace or follow anything that is there, or that appears before the archive is done.
+  StagedFile staged(archiveName, NewFileAccess::ReadWrite);
+  if (!staged.stream()) failWithSystemError(archiveName, "cannot create");
+  FILE* archive = staged.stream();
+  useLargeBuffer(archive);
+  setScratchDirectory(directoryOf(archiveName));
+  int leftOut = writeArchiveHeader(archive, archiveName, option, names);
+  std::rewind(archive);
+  CreateRun run(archive, archiveName);
+  int32_t total = run.run();
+  long long archiveSize = streamPosition(archive);
+  if (!staged.finish()) failWithSystemError(archiveName, "cannot write");
+  switch (staged.moveIntoPlace()) {
+    case StagedFile::Placement::Placed:
+      break;
+    case StagedFile::Placement::TargetExists:
+      failRun(archiveName + ": not written: a file of that name appeared while the archive was being made");
+    case StagedFile::Placement::Failed:
+      failWithSystemError(archiveName, "cannot be put in place");
+  }
+  std::printf("%ld -> %lld", static_cast<long>(total), archiveSize);
+  printRate(archiveSize, total);
+  std::printf("\n");
+  return leftOut > 0 ? 1 : 0;
+}
+
+int readArchive(const std::string& archiveName, const std::vector<std::string>& outputNames, ReadMode mode) {
+  catchInterrupts();
+  FILE* archive = openFileForReading(archiveName);
+  if (!archive) failWithSystemError(archiveName, "cannot open");
+  useLargeBuffer(archive);
+  ReadRun run(archive, archiveName, outputNames, mode);
+  return run.run();
+}
 
 int runArchiver(int argc, char** argv) {
   if (argc < 2) {
@@ -256,31 +586,22 @@ int runArchiver(int argc, char** argv) {
   }
   int consumed = 0;
   char option = optionCharacter(argc, argv, &consumed);
-  if (option < '0' || option > '9') {
-    std::fflush(stdout);
-    std::fprintf(stderr, "Bad option -%c (use -0 to -9)\n", option);
-    std::exit(1);
-  }
   int archiveIndex = 1 + consumed;
+  if (option == 't' && archiveIndex < argc) return readArchive(argv[archiveIndex], {}, ReadMode::Test);
+  if (option < '0' || option > '9') failRun(std::string("Bad option -") + option + " (use -0 to -9)");
   if (archiveIndex >= argc) {
     printUsage();
     return 0;
   }
   const char* archiveName = argv[archiveIndex];
-  FILE* archive = std::fopen(archiveName, "rb");
-  CoderMode mode = CoderMode::Decode;
+  std::vector<std::string> names(argv + archiveIndex + 1, argv + argc);
   // Only a missing archive is created; any other failure to read it is reported as it is.
-  if (!archive && errno != ENOENT) failWith(archiveName);
-  if (!archive) {
-    mode = CoderMode::Encode;
-    writeArchiveHeader(archiveName, option, argc - archiveIndex - 1, argv + archiveIndex + 1);
-    archive = std::fopen(archiveName, "r+b");
-    if (!archive) failWith(archiveName);
-    removeAtExit(archiveName, true, archive);
+  if (FILE* probe = std::fopen(archiveName, "rb")) {
+    std::fclose(probe);
+    return readArchive(archiveName, names, ReadMode::ExtractOrCompare);
   }
-  useLargeBuffer(archive);
-  ArchiveRun run(archive, archiveName, mode, argc, argv, archiveIndex);
-  return run.run();
+  if (errno != ENOENT) failWithSystemError(archiveName, "cannot open");
+  return createArchive(archiveName, option, names);
 }
 
 }  // namespace kavri

@@ -1,13 +1,13 @@
 #include "frontend/archive_header.h"
 
-#include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "frontend/line_reader.h"
 #include "platform/error_text.h"
-#include "platform/exit_removal.h"
 #include "platform/file_system.h"
+#include "platform/run_end.h"
 #include "platform/standard_streams.h"
 
 namespace kavri {
@@ -21,91 +21,80 @@ bool storableName(const std::string& name, long size) {
   return std::to_string(size).size() + 1 + name.size() < static_cast<size_t>(maxLineLength);
 }
 
-void failOnWriteError(FILE* archive, const char* archiveName) {
-  if (std::ferror(archive)) {
-    reportSystemError(archiveName);
-    std::exit(1);
-  }
-}
+enum class Listing { Added, LeftOut, OverLimit };
 
-// Adds one file's entry line; false when the total reached 2 GB.
-bool addEntry(FILE* archive, const std::string& name, int32_t* total) {
+// Adds one file's entry line.
+Listing addEntry(FILE* archive, const std::string& name, int32_t* total) {
+  // Opening a pipe or a device can wait for ever or have effects of its own: only regular files
+  // are opened at all.
+  if (isSpecialFile(name)) {
+    if (isDirectory(name)) {
+      errno = EISDIR;
+      reportSystemError(name, "not stored");
+    } else {
+      reportProblem(name, "not stored: not a regular file");
+    }
+    return Listing::LeftOut;
+  }
   FILE* file = openFileForReading(name);
   if (!file) {
-    reportSystemError(name);
-    return true;
+    reportSystemError(name, "not stored");
+    return Listing::LeftOut;
   }
   int64_t length = fileLength(file);
   if (length < 0) {
-    reportSystemError(name);  // not a seekable file: its size cannot be known in advance
+    reportSystemError(name, "not stored");  // not a seekable file: its size cannot be known in advance
     std::fclose(file);
-    return true;
+    return Listing::LeftOut;
   }
   std::fclose(file);
   int32_t size = length > INT32_MAX ? -1 : static_cast<int32_t>(length);
   int32_t newTotal = static_cast<int32_t>(static_cast<uint32_t>(*total) + static_cast<uint32_t>(size));
-  if (size < 0 || newTotal < 0) return false;
+  if (size < 0 || newTotal < 0) return Listing::OverLimit;
   if (!storableName(name, size)) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: name cannot be stored in an archive, file left out\n", name.c_str());
-    return true;
+    reportProblem(name, "not stored: the name cannot be stored in an archive");
+    return Listing::LeftOut;
   }
   *total = newTotal;
   std::fprintf(archive, "%ld\t%s\r\n", static_cast<long>(size), name.c_str());
-  return true;
+  return Listing::Added;
 }
 
 }  // namespace
 
-void writeArchiveHeader(const char* archiveName, char option, int nameCount, char** names) {
-  // Never replace or follow anything that appeared since the existence test.
-  FILE* archive = createNewFile(archiveName);
-  if (!archive) {
-    reportSystemError(archiveName);
-    std::exit(1);
-  }
-  // Until the run completes: a payload cut short by a failure would later read back as stored files.
-  removeAtExit(archiveName, true, archive);
+int writeArchiveHeader(FILE* archive, const std::string& archiveName, char option, const std::vector<std::string>& names) {
   std::fprintf(archive, "%s -%c\r\n", "kavri", option);
-
   int32_t total = 0;
-  bool withinLimit = true;
-  if (nameCount == 0) {
+  int leftOut = 0;
+  Listing listing = Listing::Added;
+  auto add = [&](const std::string& name) {
+    listing = addEntry(archive, name, &total);
+    if (listing == Listing::LeftOut) ++leftOut;
+  };
+  if (names.empty()) {
     useBinaryStandardStreams();
     std::printf("Enter names of files to compress, followed by blank line\n");
     std::fflush(stdout);
     while (const char* line = readLine(stdin)) {
       if (!*line) break;
-      if (!(withinLimit = addEntry(archive, line, &total))) break;
+      add(line);
+      if (listing == Listing::OverLimit) break;
     }
   } else {
-    for (int i = 0; i < nameCount && withinLimit; ++i) withinLimit = addEntry(archive, names[i], &total);
+    for (size_t i = 0; i < names.size() && listing != Listing::OverLimit; ++i) add(names[i]);
   }
-  if (!withinLimit) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "File sizes must total less than 2 gigabytes\n");
-    std::fprintf(archive, "-1\tError: over 2 GB\r\n");
-    keepAtExit(archiveName);  // without 0x1A it reads back as incomplete, and says why it was refused
-    std::fclose(archive);
-    std::exit(1);
-  }
+  // The staged archive goes with the run: no archive is left under its name.
+  if (listing == Listing::OverLimit) failRun("File sizes must total less than 2 gigabytes");
   std::putc(0x1A, archive);
-  failOnWriteError(archive, archiveName);
-  removeAtExit(archiveName, true);  // the stream is closed here, the file still goes if the run fails
-  if (std::fclose(archive) != 0) {
-    reportSystemError(archiveName);
-    std::exit(1);
-  }
+  if (std::fflush(archive) != 0 || std::ferror(archive)) failWithSystemError(archiveName, "cannot write");
+  return leftOut;
 }
 
-char readArchiveHeaderLine(FILE* archive, const char* archiveName) {
+char readArchiveHeaderLine(FILE* archive, const std::string& archiveName) {
   const char* line = readLine(archive);
   size_t length = line ? std::strlen(line) : 0;
-  if (!line || std::strncmp(line, "kavri -", 7) != 0 || line[length - 1] < '0' || line[length - 1] > '9') {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: not a kavri file\n", archiveName);
-    std::exit(1);
-  }
+  if (!line || std::strncmp(line, "kavri -", 7) != 0 || line[length - 1] < '0' || line[length - 1] > '9')
+    failRun(archiveName + ": not a kavri file");
   return line[length - 1];
 }
 

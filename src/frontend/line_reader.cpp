@@ -1,5 +1,7 @@
 #include "frontend/line_reader.h"
 
+#include "platform/interrupt.h"
+
 namespace kavri {
 
 const char* readLine(FILE* in) {
@@ -7,9 +9,18 @@ const char* readLine(FILE* in) {
   int length = 0;
   for (;;) {
     int c = std::getc(in);
-    if (c == EOF || c == 0x1A) return nullptr;
+    if (c == EOF) {
+      stopIfInterrupted();  // a signal ends a wait for input like the end of input
+      return nullptr;
+    }
+    if (c == 0x1A) return nullptr;
     if (c == '\n') break;
-    if (c == '\r') continue;
+    // Only the CR of a CR LF belongs to the line end; any other CR is part of the name.
+    if (c == '\r') {
+      int next = std::getc(in);
+      if (next == '\n') break;
+      if (next != EOF) std::ungetc(next, in);
+    }
     buffer[length++] = static_cast<char>(c);
     if (length == maxLineLength) {
       // The rest of an over-long line is the next "line"; a line end right at the cut belongs to

@@ -1,5 +1,5 @@
 #include "frontend/archive_driver.h"
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/probability_tables.h"
 
 int main(int argc, char** argv) {

@@ -37,6 +37,4 @@ bool createParentDirectories(const std::string& name) {
   return true;
 }
 
-FILE* createOutputFile(const std::string& name) { return createNewFile(name); }
-
 }  // namespace kavri

@@ -14,8 +14,4 @@ bool passesThroughSymbolicLink(const std::string& name);
 // Creates the missing parent directories of a relative name; false (errno set) on failure.
 bool createParentDirectories(const std::string& name);
 
-// Opens name for binary writing only if it does not exist yet (nothing that appeared since the
-// existence test is followed or replaced). Null with errno set on failure.
-FILE* createOutputFile(const std::string& name);
-
 }  // namespace kavri

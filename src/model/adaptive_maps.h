@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 #include "model/probability_tables.h"
 
 namespace kavri {

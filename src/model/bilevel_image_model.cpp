@@ -7,15 +7,10 @@
 
 namespace kavri {
 
-BilevelImageModel& BilevelImageModel::instance() {
-  static BilevelImageModel model;
-  return model;
-}
-
-BilevelImageModel::BilevelImageModel() : pixelStates_(kStateCount) {}
+BilevelImageModel::BilevelImageModel(const PredictorState& state) : state_(state), pixelStates_(kStateCount) {}
 
 int BilevelImageModel::predict(WeightMixer& mixer) {
-  const PredictorState& s = predictorState;
+  const PredictorState& s = state_;
   const int bit = s.lastBit;
   for (uint32_t context : pixelContext_) pixelStates_[context] = static_cast<uint8_t>(nextState(pixelStates_[context], bit));
 

@@ -2,10 +2,11 @@
 #include <cstdint>
 
 #include "model/adaptive_maps.h"
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 
 namespace kavri {
 
+struct PredictorState;
 class WeightMixer;
 
 // One-bit images with rows of 216 bytes (1728 pixels, a fax scan line). Each pixel is predicted
@@ -20,10 +21,8 @@ class BilevelImageModel {
  public:
   static constexpr int kInputs = 3;
 
-  // The process-wide instance, created on its first use.
-  static BilevelImageModel& instance();
   // Books the state table (0x10200 bytes) and then the three HistoryMaps.
-  BilevelImageModel();
+  explicit BilevelImageModel(const PredictorState& state);
 
   // Called once per general-path bit after the predictor state has moved on to the next bit:
   // learns lastBit, shifts in the newest pixels and adds exactly 3 inputs. Returns 0.
@@ -37,6 +36,7 @@ class BilevelImageModel {
   // Contexts fall in 0..0xFF, 0x100..0x1FF and 0x200..0x200 + 0xFFFF.
   static constexpr uint32_t kStateCount = 0x10200;
 
+  const PredictorState& state_;
   AlignedArray<uint8_t> pixelStates_;
   HistoryMap pixelMaps_[3];
   uint32_t pixelContext_[3] = {0, 0, 0};

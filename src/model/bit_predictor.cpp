@@ -1,12 +1,16 @@
 #include "model/bit_predictor.h"
 
+#include "common/memory_ledger.h"
+#include "model/bilevel_image_model.h"
 #include "model/general_context_model.h"
 #include "model/jpeg_model.h"
 #include "model/match_predictor.h"
-#include "model/predictor_state.h"
 #include "model/raster_image_model.h"
+#include "model/record_model.h"
 #include "model/refinement_chain.h"
+#include "model/skip_context_model.h"
 #include "model/weight_mixer.h"
+#include "model/word_context_model.h"
 
 namespace kavri {
 
@@ -14,20 +18,33 @@ namespace {
 constexpr int kImageColumns = 24;
 }  // namespace
 
-BitPredictor::BitPredictor() = default;
+BitPredictor::BitPredictor() : history_(static_cast<uint32_t>(MemoryLedger::mem()) * 8) {
+  state_.history = history_.data();
+  state_.historyMask = history_.mask();
+}
+
 BitPredictor::~BitPredictor() = default;
 
 void BitPredictor::createModels() {
   refinement_ = std::make_unique<RefinementChain>();
-  generalModel_ = std::make_unique<GeneralContextModel>();
+  generalModel_ = std::make_unique<GeneralContextModel>(state_);
   mixer_ = std::make_unique<WeightMixer>(400, 1024, 4, 128);
+  jpegModel_ = std::make_unique<JpegModel>(state_);
+  matchPredictor_ = std::make_unique<MatchPredictor>(state_);
+  rasterModel_ = std::make_unique<RasterImageModel>(state_);
+  if (MemoryLedger::mem() >= GeneralContextModel::kTextModelsMem) {
+    wordModel_ = std::make_unique<WordContextModel>(state_);
+    skipModel_ = std::make_unique<SkipContextModel>(state_);
+    bilevelModel_ = std::make_unique<BilevelImageModel>(state_);
+    recordModel_ = std::make_unique<RecordModel>(state_);
+  }
 }
 
 void BitPredictor::update(int bit) {
-  // Nothing books memory between the creation points of the first update, so all models can be
-  // created together at its start.
+  // Nothing books memory between the points where the first update used to create each model
+  // (the first bit takes the general path), so all are created together at its start.
   if (!mixer_) createModels();
-  PredictorState& s = predictorState;
+  PredictorState& s = state_;
   s.takeBit(bit);
   RefinementChain::Contexts refineContexts = RefinementChain::contextsFor(s.partialByte, s.back(1), s.back(2), s.back(3));
   refinement_->prefetch(refineContexts);
@@ -38,14 +55,14 @@ void BitPredictor::update(int bit) {
 }
 
 int BitPredictor::mixModels() {
-  const PredictorState& s = predictorState;
+  const PredictorState& s = state_;
   WeightMixer& mixer = *mixer_;
   mixer.learn(s.lastBit);
   mixer.addInput(256);  // seen first by every weight set
 
-  int jpeg = JpegModel::instance().predict(mixer);
-  int matchLength = MatchPredictor::instance().predict(mixer);
-  int rowLength = RasterImageModel::instance().predict(mixer);
+  int jpeg = jpegModel_->predict(mixer);
+  int matchLength = matchPredictor_->predict(mixer);
+  int rowLength = rasterModel_->predict(mixer);
 
   switch (choosePath(jpeg, matchLength, rowLength)) {
     case MixingPath::LongMatch:
@@ -64,10 +81,22 @@ int BitPredictor::mixModels() {
       mixer.selectWeightSet(s.partialByte, 256);
       break;
     case MixingPath::General:
-      generalModel_->predict(mixer);
+      mixGeneralPath(mixer);
       break;
   }
   return mixer.mixOutput();
+}
+
+void BitPredictor::mixGeneralPath(WeightMixer& mixer) {
+  generalModel_->mixContexts(mixer);
+  if (wordModel_) {
+    wordModel_->predict(mixer);
+    skipModel_->predict(mixer);
+    bilevelModel_->predict(mixer);
+    if (state_.filterType == FILTER_X86) generalModel_->mixX86Contexts(mixer);
+    recordModel_->predict(mixer);
+  }
+  generalModel_->selectWeightSets(mixer);
 }
 
 }  // namespace kavri

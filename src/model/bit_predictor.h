@@ -1,23 +1,39 @@
 #pragma once
 #include <memory>
 
+#include "model/history_buffer.h"
+#include "model/predictor_state.h"
+
 namespace kavri {
 
+class BilevelImageModel;
 class GeneralContextModel;
+class JpegModel;
+class MatchPredictor;
+class RasterImageModel;
+class RecordModel;
 class RefinementChain;
+class SkipContextModel;
 class WeightMixer;
+class WordContextModel;
 
 // The only thing the ArithmeticCoder talks to: p is P(next bit = 1) in 1/4096 units, and
 // update(bit) is called once after every coded bit to move the models on and set the next p.
 //
-// Per update: the byte state of predictorState moves on; the mixer learns the bit and takes the
-// constant input 256, then the JPEG, match and raster image models add theirs (always, in that
-// order); one mixing path picks the weight sets (long match when the match is longer than 400,
-// else JPEG, else image, else the general model); the mixed probability is refined through the
-// RefinementChain into p.
-// The first update books, in this order, R1..R4, the general model's tables and the mixer
-// (400 inputs, 1024 weight sets, 4 selections, initial weight 128). Nothing is reset between
-// archive members. Requires buildTables() and HistoryBuffer::create() beforehand.
+// It owns the predictor state (history, partial byte, filter type) and every model, and hands
+// each model the state it reads. Per update: the state moves on; the mixer learns the bit and
+// takes the constant input 256, then the JPEG, match and raster image models add theirs (always,
+// in that order); one mixing path picks the weight sets (long match when the match is longer than
+// 400, else JPEG, else image, else the general path); the mixed probability is refined through
+// the RefinementChain into p. The general path mixes the general context model's contexts, then
+// from MEM 131072 on the word, skip and bilevel image models, x86Map for x86 members and the
+// record model, then makes the general model's four selections.
+//
+// Construction books the HistoryBuffer (MEM * 8 bytes). The first update creates the models and
+// books, in this order, R1..R4, the general model's tables, the mixer (400 inputs, 1024 weight
+// sets, 4 selections, initial weight 128), the JPEG parser, the match table, the raster image
+// maps and from MEM 131072 on the word, skip, bilevel image and record models. Nothing is reset
+// between archive members. Requires buildTables() and the run's MEM beforehand.
 class BitPredictor {
  public:
   BitPredictor();
@@ -27,6 +43,12 @@ class BitPredictor {
 
   int p = 2048;
   void update(int bit);
+
+  // The type of the member whose stream is coded next (0 while a type byte is coded).
+  void setFilterType(int type) { state_.filterType = type; }
+  const PredictorState& state() const { return state_; }
+  // Null before the first update; for inspection.
+  const GeneralContextModel* generalModel() const { return generalModel_.get(); }
 
   enum class MixingPath { LongMatch, Jpeg, Image, General };
   static constexpr int kLongMatch = 400;
@@ -43,11 +65,22 @@ class BitPredictor {
   void createModels();
   // The mixed 12-bit probability of the next bit, before refinement.
   int mixModels();
+  void mixGeneralPath(WeightMixer& mixer);
 
-  // Declared in creation order, so they are destroyed in reverse.
+  HistoryBuffer history_;
+  PredictorState state_;
+  // Created in this order by the first update (the text-side models from MEM 131072 on only),
+  // destroyed in reverse.
   std::unique_ptr<RefinementChain> refinement_;
   std::unique_ptr<GeneralContextModel> generalModel_;
   std::unique_ptr<WeightMixer> mixer_;
+  std::unique_ptr<JpegModel> jpegModel_;
+  std::unique_ptr<MatchPredictor> matchPredictor_;
+  std::unique_ptr<RasterImageModel> rasterModel_;
+  std::unique_ptr<WordContextModel> wordModel_;
+  std::unique_ptr<SkipContextModel> skipModel_;
+  std::unique_ptr<BilevelImageModel> bilevelModel_;
+  std::unique_ptr<RecordModel> recordModel_;
   int imageColumn_ = 0;  // counts image-path bits, 0..23
 };
 

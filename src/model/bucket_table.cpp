@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "model/predictor_state.h"
 
 namespace kavri {
 
@@ -13,8 +12,8 @@ inline uint32_t loadCheck(const uint8_t* slot) { return slot[0] | (slot[1] << 8)
 
 BucketTable::BucketTable(uint32_t tableBytes) : slotStorage_(tableBytes & ~3u), slotMask_(tableBytes / 4 - 1) {}
 
-RunRecord BucketTable::locate(uint32_t hash) {
-  closeRunRecord(slotStorage_.data() + current_, predictorState.back(1));
+RunRecord BucketTable::locate(uint32_t hash, int lastByte) {
+  closeRunRecord(slotStorage_.data() + current_, lastByte);
 
   uint32_t check = (hash ^ (hash >> 16)) & 0xFFFF;
   uint8_t* bucket = slot((hash * 8) & slotMask_);

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 #include "model/run_record.h"
 
 namespace kavri {
@@ -14,11 +14,11 @@ class BucketTable {
   // tableBytes is cut down to a multiple of 4; tableBytes / 4 must be a power of two, at least 8.
   explicit BucketTable(uint32_t tableBytes);
 
-  // Closes the current record with the last byte of the HistoryBuffer, then finds or creates the
+  // Closes the current record with lastByte (the byte just coded), then finds or creates the
   // record of the 32-bit context hash and makes it current. A new record has count 0. When the
   // bucket is full the new record takes slot 0 and slot 7 is dropped, or slot 6 if slot 7 has
   // the higher count. Call once per byte, at its start.
-  RunRecord locate(uint32_t hash);
+  RunRecord locate(uint32_t hash, int lastByte);
 
   // Asks the processor for the bucket a locate of hash will read; changes nothing.
   void prefetch(uint32_t hash) const { __builtin_prefetch(slotStorage_.data() + static_cast<size_t>((hash * 8) & slotMask_) * 4); }

@@ -1,22 +1,13 @@
 #include "model/general_context_model.h"
 
-#include "model/bilevel_image_model.h"
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
-#include "model/record_model.h"
-#include "model/skip_context_model.h"
 #include "model/weight_mixer.h"
-#include "model/word_context_model.h"
 
 namespace kavri {
 
-namespace {
-constexpr int kTextModelsMem = 131072;
-constexpr int kX86Filter = 1;
-}  // namespace
-
-GeneralContextModel::GeneralContextModel()
-    : textModelsEnabled_(MemoryLedger::mem() >= kTextModelsMem),
+GeneralContextModel::GeneralContextModel(const PredictorState& state)
+    : state_(state),
       orderMap_(static_cast<uint32_t>(MemoryLedger::mem()) * 32, 9),
       runTable1_(static_cast<uint32_t>(MemoryLedger::mem())),
       runTable2_(static_cast<uint32_t>(MemoryLedger::mem())),
@@ -24,8 +15,8 @@ GeneralContextModel::GeneralContextModel()
 
 GeneralContextModel::~GeneralContextModel() = default;
 
-void GeneralContextModel::predict(WeightMixer& mixer) {
-  const PredictorState& s = predictorState;
+void GeneralContextModel::mixContexts(WeightMixer& mixer) {
+  const PredictorState& s = state_;
   if (s.bitIndex == 0) {
     // A zero byte still moves the hashes on: each byte enters as its value plus 1.
     uint32_t entering = static_cast<uint32_t>(s.back(1)) + 1;
@@ -34,40 +25,35 @@ void GeneralContextModel::predict(WeightMixer& mixer) {
     runTable2_.prefetch(orderHash_[10]);
     runTable3_.prefetch(orderHash_[12]);
     for (int i = 0; i <= 6; ++i) orderMap_.setContext(i, orderHash_[i]);
-    runTable1_.locate(orderHash_[7]);
+    runTable1_.locate(orderHash_[7], s.back(1));
     orderMap_.setContext(7, orderHash_[8]);
-    runTable2_.locate(orderHash_[10]);
-    runTable3_.locate(orderHash_[12]);
+    runTable2_.locate(orderHash_[10], s.back(1));
+    runTable3_.locate(orderHash_[12], s.back(1));
     orderMap_.setContext(8, orderHash_[14]);
   }
 
-  int nonEmpty = orderMap_.mixInto(mixer, s.lastBit);
-  if (nonEmpty > 7) nonEmpty = 7;
+  nonEmptyOrders_ = orderMap_.mixInto(mixer, s.lastBit);
+  if (nonEmptyOrders_ > 7) nonEmptyOrders_ = 7;
   mixer.addInput(runInput(runTable1_.current(), s.bitIndex, s.partialByte));
   mixer.addInput(runInput(runTable2_.current(), s.bitIndex, s.partialByte));
   mixer.addInput(runInput(runTable3_.current(), s.bitIndex, s.partialByte));
 
   if (s.bitIndex == 7) prefetchNextByte();
+}
 
-  if (textModelsEnabled_) {
-    WordContextModel::instance().predict(mixer);
-    SkipContextModel::instance().predict(mixer);
-    BilevelImageModel::instance().predict(mixer);
-    if (currentFilterType == kX86Filter) mixX86Contexts(mixer);
-    RecordModel::instance().predict(mixer);
-  }
-
+void GeneralContextModel::selectWeightSets(WeightMixer& mixer) {
+  const PredictorState& s = state_;
   int c1 = s.back(1);
   int c2 = s.back(2);
   mixer.selectWeightSet(c1 + 8, 264);  // sets 0..7 belong to the predictor's other paths
   mixer.selectWeightSet(s.partialByte, 256);
-  mixer.selectWeightSet(nonEmpty + 8 * (c1 >> 5) + (c1 == c2 ? 64 : 0), 128);
+  mixer.selectWeightSet(nonEmptyOrders_ + 8 * (c1 >> 5) + (c1 == c2 ? 64 : 0), 128);
   mixer.selectWeightSet(c2, 256);
 }
 
 void GeneralContextModel::prefetchNextByte() const {
   // The byte being coded is known but for its last bit; ask for the buckets of both outcomes.
-  uint32_t highBits = static_cast<uint32_t>(predictorState.partialByte - 128) << 1;
+  uint32_t highBits = static_cast<uint32_t>(state_.partialByte - 128) << 1;
   for (uint32_t lastBit = 0; lastBit < 2; ++lastBit) {
     uint32_t entering = (highBits | lastBit) + 1;
     uint32_t next[15];
@@ -81,8 +67,8 @@ void GeneralContextModel::prefetchNextByte() const {
   }
 }
 
-uint32_t GeneralContextModel::x86Context(int i) {
-  const PredictorState& s = predictorState;
+uint32_t GeneralContextModel::x86Context(int i) const {
+  const PredictorState& s = state_;
   // 0x0F is the two-byte opcode escape, 0x66 and 0x67 the operand- and address-size prefixes.
   int p1 = s.back(i + 2);
   int p2 = s.back(i + 3);
@@ -95,9 +81,9 @@ uint32_t GeneralContextModel::x86Context(int i) {
 
 void GeneralContextModel::mixX86Contexts(WeightMixer& mixer) {
   if (!x86Map_) x86Map_ = std::make_unique<HashedContextMap>(static_cast<uint32_t>(MemoryLedger::mem()) * 2, 12);
-  if (predictorState.bitIndex == 0)
+  if (state_.bitIndex == 0)
     for (int i = 0; i < 12; ++i) x86Map_->setContext(i, x86Context(i));
-  x86Map_->mixInto(mixer, predictorState.lastBit);
+  x86Map_->mixInto(mixer, state_.lastBit);
 }
 
 }  // namespace kavri

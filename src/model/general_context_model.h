@@ -7,41 +7,46 @@
 
 namespace kavri {
 
+struct PredictorState;
 class WeightMixer;
 
-// The general path of the predictor, for ordinary data: order-0..6, 8 and 14 contexts in one
-// HashedContextMap, byte runs after orders 7, 10 and 12 in three BucketTables, and from MEM
-// 131072 on the text-side models and, for x86 members, a HashedContextMap of instruction bytes.
-//
-// predict adds, in this order: 54 inputs from orderMap, 3 run inputs, then with MEM >= 131072
-// those of WordContextModel, SkipContextModel and BilevelImageModel, 72 from x86Map when
-// currentFilterType is 1, and those of RecordModel; then it makes exactly four selections
-// (weight sets 8..263, 264..519, 520..647, 648..903).
+// The contexts of the predictor's general path, for ordinary data: order-0..6, 8 and 14 contexts
+// in one HashedContextMap, byte runs after orders 7, 10 and 12 in three BucketTables and, for x86
+// members from MEM 131072 on, a HashedContextMap of instruction bytes. The BitPredictor calls
+// mixContexts, then (from MEM 131072 on) the text-side models with mixX86Contexts among them,
+// then selectWeightSets, once per general-path bit.
 // Contexts move on only at byte starts that reach this path (bitIndex 0); lookups in the
 // BucketTables happen there, those of the maps as their contracts say.
 class GeneralContextModel {
  public:
+  // From this MEM on the general path also mixes the text-side models and, for x86 members, x86Map.
+  static constexpr int kTextModelsMem = 131072;
+
   // Books orderMap (MEM * 32 bytes, 9 slots), then runTable1..3 (MEM bytes each).
   // x86Map (MEM * 2 bytes, 12 slots) is booked the first time an x86 member needs it.
-  GeneralContextModel();
+  explicit GeneralContextModel(const PredictorState& state);
   ~GeneralContextModel();
 
-  // Once per general-path bit, after the detectors have added their inputs.
-  void predict(WeightMixer& mixer);
+  // First on the path: adds 54 inputs from orderMap, then 3 run inputs.
+  void mixContexts(WeightMixer& mixer);
+  // For x86 members from MEM 131072 on, after BilevelImageModel: adds 72 inputs from x86Map.
+  void mixX86Contexts(WeightMixer& mixer);
+  // Last on the path: exactly four selections (weight sets 8..263, 264..519, 520..647, 648..903).
+  void selectWeightSets(WeightMixer& mixer);
 
   // Context of x86Map slot i (0..11) for the byte about to be coded, from the bytes before it.
-  static uint32_t x86Context(int i);
+  uint32_t x86Context(int i) const;
 
   uint32_t orderHash(int i) const { return orderHash_[i]; }
   bool hasX86Map() const { return x86Map_ != nullptr; }
 
  private:
-  void mixX86Contexts(WeightMixer& mixer);
   // At the last bit of a byte: prefetches what the coming byte start will look up.
   void prefetchNextByte() const;
 
+  const PredictorState& state_;
   uint32_t orderHash_[15] = {};
-  bool textModelsEnabled_;
+  int nonEmptyOrders_ = 0;  // orderMap slots with a known context at the latest mixContexts, up to 7
   HashedContextMap orderMap_;
   BucketTable runTable1_;
   BucketTable runTable2_;

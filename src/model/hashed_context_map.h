@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "model/adaptive_maps.h"
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 #include "model/hashing.h"
 #include "model/run_record.h"
 

@@ -6,7 +6,7 @@
 
 #include "model/hashing.h"
 #include "model/jpeg_parser.h"
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
 #include "model/state_table.h"
@@ -31,8 +31,9 @@ constexpr std::array<uint8_t, 64> kZigzagRow = zigzagPart(3, 7);     // vertical
 
 }  // namespace
 
-JpegCoefficientModel::JpegCoefficientModel()
-    : elementMask_(static_cast<uint32_t>(MemoryLedger::mem()) - 1),
+JpegCoefficientModel::JpegCoefficientModel(const PredictorState& state)
+    : state_(state),
+      elementMask_(static_cast<uint32_t>(MemoryLedger::mem()) - 1),
       coefStates_(static_cast<size_t>(MemoryLedger::mem()) * ELEMENT_SIZE),
       coefHashes_(CONTEXTS),
       statePointers_(CONTEXTS),
@@ -71,8 +72,48 @@ uint32_t JpegCoefficientModel::findElement(uint32_t h) {
   return front;
 }
 
+void JpegCoefficientModel::hashContexts(const JpegParser& decoder, uint32_t partialCode, int coef, int component) {
+  const int mcuPos = decoder.mcuPos();
+  const int zigzag = mcuPos & 63;
+  const uint32_t mpos = static_cast<uint32_t>(mcuPos < 64 ? (mcuPos >> 4) | 128 : mcuPos >> 4);
+  const uint32_t mcuSize = static_cast<uint32_t>(decoder.mcuSize());
+  const uint32_t position = static_cast<uint32_t>(mcuPos);
+  const uint32_t coefficient = static_cast<uint32_t>(coef);
+  const uint32_t runSize1 = static_cast<uint32_t>(decoder.runSize1());
+  const uint32_t runSize2 = static_cast<uint32_t>(decoder.runSize2());
+  const uint32_t runSize3 = static_cast<uint32_t>(decoder.runSize3());
+  const uint32_t sizeSum3 = static_cast<uint32_t>(decoder.sizeSum3());
+  const uint32_t lastCodeHash = decoder.lastCodeHash();
+  const uint32_t column = static_cast<uint32_t>(decoder.mcuColumn());
+  const uint32_t comp = static_cast<uint32_t>(component);
+  const uint32_t previousMcu = static_cast<uint32_t>(decoder.coefHistoryAt(-static_cast<int32_t>(mcuSize)));
+  const uint32_t mcuRowUp =
+      static_cast<uint32_t>(decoder.coefHistoryAt(-static_cast<int32_t>(static_cast<uint32_t>(decoder.mcuWidth()) * mcuSize)));
+
+  uint32_t* hash = coefHashes_.data();
+  hash[0] = combineHash(1, partialCode, position >> 2, static_cast<uint32_t>(std::min(3, zigzag)));
+  hash[1] = combineHash(2, partialCode, mpos >> 4, previousMcu);
+  hash[2] = combineHash(3, partialCode, mpos >> 4, mcuRowUp);
+  hash[3] = combineHash(4, partialCode, static_cast<uint32_t>(scaledLog(static_cast<int>(sizeSum3 & 0xFFFF))), coefficient);
+  hash[4] = combineHash(5, partialCode, coefficient, column >> 3);
+  hash[5] = combineHash(6, partialCode, coefficient, column >> 1);
+  hash[6] = combineHash(7, partialCode, runSize1, mpos);
+  hash[7] = combineHash(8, partialCode, runSize1, runSize2);
+  hash[8] = combineHash(9, partialCode, runSize1, runSize2, runSize3);
+  hash[9] = combineHash(10, partialCode, static_cast<uint32_t>(decoder.sizeSum() >> 4), position);
+  hash[10] = combineHash(11, partialCode, mpos, static_cast<uint32_t>(decoder.coefHistoryAt(-1)));
+  hash[11] = combineHash(12, partialCode, static_cast<uint32_t>(decoder.dcValue()));
+  hash[12] = combineHash(13, partialCode, runSize1, coefficient);
+  hash[13] = combineHash(14, partialCode, runSize1, runSize2, coefficient);
+  hash[14] = combineHash(15, partialCode, position >> 3, sizeSum3 >> 3);
+  hash[15] = combineHash(16, partialCode, lastCodeHash);
+  hash[16] = combineHash(17, partialCode, coefficient, lastCodeHash);
+  hash[17] = combineHash(18, partialCode, kZigzagColumn[zigzag], comp);
+  hash[18] = combineHash(19, partialCode, kZigzagRow[zigzag], comp);
+}
+
 bool JpegCoefficientModel::predict(const JpegParser& decoder, WeightMixer& mixer) {
-  const int bit = predictorState.lastBit;
+  const int bit = state_.lastBit;
   uint8_t* states = coefStates_.data();
 
   if (statePointersSet_) {
@@ -87,51 +128,14 @@ bool JpegCoefficientModel::predict(const JpegParser& decoder, WeightMixer& mixer
   const uint32_t huffCode = decoder.huffCode();
   const int huffBits = decoder.huffBits();
   // The partial code with a leading 1 (codes and their extra bits stay below 32 bits).
-  const uint32_t hc = huffCode | (huffBits < 32 ? 1u << huffBits : 0u);
+  const uint32_t partialCode = huffCode | (huffBits < 32 ? 1u << huffBits : 0u);
   if (++refreshPhase_ > 2 || huffBits == 0) refreshPhase_ = 0;
   if ((mcuPos >> 6) >= JpegParser::MAX_BLOCKS) return false;
   const int component = decoder.blockComponent(mcuPos >> 6);
   const int coef = component * 64 + (mcuPos & 63);
   if (coef < 0 || coef > 255) return false;
 
-  if (refreshPhase_ == 0) {
-    const int zigzag = mcuPos & 63;
-    const uint32_t mpos = static_cast<uint32_t>(mcuPos < 64 ? (mcuPos >> 4) | 128 : mcuPos >> 4);
-    const uint32_t mcuSize = static_cast<uint32_t>(decoder.mcuSize());
-    const uint32_t position = static_cast<uint32_t>(mcuPos);
-    const uint32_t coefficient = static_cast<uint32_t>(coef);
-    const uint32_t runSize1 = static_cast<uint32_t>(decoder.runSize1());
-    const uint32_t runSize2 = static_cast<uint32_t>(decoder.runSize2());
-    const uint32_t runSize3 = static_cast<uint32_t>(decoder.runSize3());
-    const uint32_t sizeSum3 = static_cast<uint32_t>(decoder.sizeSum3());
-    const uint32_t lastCodeHash = decoder.lastCodeHash();
-    const uint32_t column = static_cast<uint32_t>(decoder.mcuColumn());
-    const uint32_t comp = static_cast<uint32_t>(component);
-    const uint32_t previousMcu = static_cast<uint32_t>(decoder.coefHistoryAt(-static_cast<int32_t>(mcuSize)));
-    const uint32_t mcuRowUp =
-        static_cast<uint32_t>(decoder.coefHistoryAt(-static_cast<int32_t>(static_cast<uint32_t>(decoder.mcuWidth()) * mcuSize)));
-
-    uint32_t* h = coefHashes_.data();
-    h[0] = combineHash(1, hc, position >> 2, static_cast<uint32_t>(std::min(3, zigzag)));
-    h[1] = combineHash(2, hc, mpos >> 4, previousMcu);
-    h[2] = combineHash(3, hc, mpos >> 4, mcuRowUp);
-    h[3] = combineHash(4, hc, static_cast<uint32_t>(scaledLog(static_cast<int>(sizeSum3 & 0xFFFF))), coefficient);
-    h[4] = combineHash(5, hc, coefficient, column >> 3);
-    h[5] = combineHash(6, hc, coefficient, column >> 1);
-    h[6] = combineHash(7, hc, runSize1, mpos);
-    h[7] = combineHash(8, hc, runSize1, runSize2);
-    h[8] = combineHash(9, hc, runSize1, runSize2, runSize3);
-    h[9] = combineHash(10, hc, static_cast<uint32_t>(decoder.sizeSum() >> 4), position);
-    h[10] = combineHash(11, hc, mpos, static_cast<uint32_t>(decoder.coefHistoryAt(-1)));
-    h[11] = combineHash(12, hc, static_cast<uint32_t>(decoder.dcValue()));
-    h[12] = combineHash(13, hc, runSize1, coefficient);
-    h[13] = combineHash(14, hc, runSize1, runSize2, coefficient);
-    h[14] = combineHash(15, hc, position >> 3, sizeSum3 >> 3);
-    h[15] = combineHash(16, hc, lastCodeHash);
-    h[16] = combineHash(17, hc, coefficient, lastCodeHash);
-    h[17] = combineHash(18, hc, kZigzagColumn[zigzag], comp);
-    h[18] = combineHash(19, hc, kZigzagRow[zigzag], comp);
-  }
+  if (refreshPhase_ == 0) hashContexts(decoder, partialCode, coef, component);
 
   coefMixer_.addInput(128);
   // After a refresh the next bit reads the state after 0 or after 1, the one after that the
@@ -151,18 +155,21 @@ bool JpegCoefficientModel::predict(const JpegParser& decoder, WeightMixer& mixer
   }
   statePointersSet_ = true;
 
+  mixer.addInput(logit(refinedOutput(bit, partialCode, coef, mcuPos)));
+  return true;
+}
+
+int JpegCoefficientModel::refinedOutput(int bit, uint32_t partialCode, int coef, int mcuPos) {
   coefMixer_.selectWeightSet(0, 1);
   // coef runs up to 255 in a range of 64: components 1..3 share sets with the MCU position.
   coefMixer_.selectWeightSet(coef, 64);
   coefMixer_.selectWeightSet(mcuPos, 640);
-  const int p0 = coefMixer_.mixOutput();
+  const int mixed = coefMixer_.mixOutput();
 
   codeRefiner_.learn(bit);
-  const int p1 = codeRefiner_.refine(p0, static_cast<int>(hc & 1023));
+  const int byCode = codeRefiner_.refine(mixed, static_cast<int>(partialCode & 1023));
   coefRefiner_.learn(bit);
-  const int p2 = coefRefiner_.refine(p1, static_cast<int>(hc & 255) | coef * 256);
-  mixer.addInput(logit(p2));
-  return true;
+  return coefRefiner_.refine(byCode, static_cast<int>(partialCode & 255) | coef * 256);
 }
 
 }  // namespace kavri

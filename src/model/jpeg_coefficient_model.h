@@ -2,12 +2,13 @@
 #include <cstdint>
 
 #include "model/adaptive_maps.h"
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 #include "model/weight_mixer.h"
 
 namespace kavri {
 
 class JpegParser;
+struct PredictorState;
 
 // Predicts the bits of a JPEG scan from the Huffman decoder's state: the partial code, the
 // position in the MCU and in the zigzag order, the recent run/size symbols, the DC value, the
@@ -26,7 +27,7 @@ class JpegCoefficientModel {
 
   // Books coefStates (9 x MEM bytes), the hashes, the state references, the maps, the mixer and
   // the two refiners, in that order.
-  JpegCoefficientModel();
+  explicit JpegCoefficientModel(const PredictorState& state);
 
   // Updates the states with the bit just coded and adds exactly one input to mixer. Returns false,
   // adding nothing, when the decoder's MCU position lies outside its block tables (the caller
@@ -44,6 +45,13 @@ class JpegCoefficientModel {
   static constexpr int ELEMENT_SIZE = 9;
   static constexpr int BUCKET_ELEMENTS = 8;
 
+  // The 19 context hashes of the coming code bits (at a code's start, else every third bit).
+  void hashContexts(const JpegParser& decoder, uint32_t partialCode, int coef, int component);
+  // Selects the private mixer's weight sets and refines its output by the partial code and the
+  // coefficient; the probability of the coming bit.
+  int refinedOutput(int bit, uint32_t partialCode, int coef, int mcuPos);
+
+  const PredictorState& state_;
   uint32_t elementMask_;
   AlignedArray<uint8_t> coefStates_;
   AlignedArray<uint32_t> coefHashes_;

@@ -2,17 +2,12 @@
 
 namespace kavri {
 
-JpegModel::JpegModel() = default;
+JpegModel::JpegModel(const PredictorState& state) : state_(state), parser_(state) {}
 JpegModel::~JpegModel() = default;
-
-JpegModel& JpegModel::instance() {
-  static JpegModel model;
-  return model;
-}
 
 int JpegModel::predict(WeightMixer& mixer) {
   if (!parser_.update()) return parser_.reportedJpeg();
-  if (!coefficientModel_) coefficientModel_ = std::make_unique<JpegCoefficientModel>();
+  if (!coefficientModel_) coefficientModel_ = std::make_unique<JpegCoefficientModel>(state_);
   if (!coefficientModel_->predict(parser_, mixer)) {
     parser_.abandon();
     return parser_.reportedJpeg();

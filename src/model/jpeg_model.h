@@ -6,6 +6,7 @@
 
 namespace kavri {
 
+struct PredictorState;
 class WeightMixer;
 
 // Baseline JPEG images in the coded data: the parser follows their markers and decodes their scan
@@ -13,11 +14,8 @@ class WeightMixer;
 class JpegModel {
  public:
   // Books the parser's tables; the coefficient model is built when the first scan is located.
-  JpegModel();
+  explicit JpegModel(const PredictorState& state);
   ~JpegModel();
-
-  // The process-wide instance, created on its first use.
-  static JpegModel& instance();
 
   // Called once per bit, first among the specialized models, after the predictor has taken in the
   // coded bit. Inside a located scan it adds exactly one input to mixer and returns 1. Otherwise
@@ -31,6 +29,7 @@ class JpegModel {
   const JpegCoefficientModel* coefficientModel() const { return coefficientModel_.get(); }
 
  private:
+  const PredictorState& state_;
   JpegParser parser_;
   std::unique_ptr<JpegCoefficientModel> coefficientModel_;
 };

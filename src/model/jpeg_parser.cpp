@@ -14,14 +14,11 @@ constexpr int kMaxDhtSegments = 8;
 constexpr int kSymbolTableSize = 2048;
 constexpr int kMaxMcuSize = 64 * JpegParser::MAX_BLOCKS;
 
-// Positions are computed in 64 bits so that no header field can overflow them; at() wraps
-// every position into the history anyway.
-int historyByte(int64_t position) { return predictorState.at(static_cast<int32_t>(position)); }
-
 }  // namespace
 
-JpegParser::JpegParser()
-    : segmentPositions_(kMaxDhtSegments),
+JpegParser::JpegParser(const PredictorState& state)
+    : state_(state),
+      segmentPositions_(kMaxDhtSegments),
       codeLimits_(128),
       symbolTable_(kSymbolTableSize),
       blockComponent_(MAX_BLOCKS),
@@ -30,8 +27,10 @@ JpegParser::JpegParser()
       dcPredictor_(4),
       coefHistory_(COEF_HISTORY_SIZE) {}
 
+int JpegParser::historyByte(int64_t position) const { return state_.at(static_cast<int32_t>(position)); }
+
 bool JpegParser::update() {
-  const PredictorState& s = predictorState;
+  const PredictorState& s = state_;
   if (s.bitIndex == 0) {
     reportedJpeg_ = jpegMode_ == 2 ? 1 : 0;
   } else if (jpegMode_ == 0) {
@@ -76,7 +75,7 @@ void JpegParser::restartInterval() {
 }
 
 bool JpegParser::parseMarkers() {
-  const PredictorState& s = predictorState;
+  const PredictorState& s = state_;
   const int b1 = s.back(1), b2 = s.back(2), b3 = s.back(3), b4 = s.back(4), b5 = s.back(5);
 
   if (jpegMode_ == 0) {
@@ -106,63 +105,16 @@ bool JpegParser::parseMarkers() {
 }
 
 bool JpegParser::buildTables() {
-  const int32_t position = predictorState.position;
-  if (segmentCount_ == 0) return abandonImage();
-
-  for (int segment = 0; segment < segmentCount_; ++segment) {
-    const int64_t d = segmentPositions_[segment];
-    int64_t p = d + 4;
-    const int64_t end = d + 2 + historyByte(d + 2) * 256 + historyByte(d + 3);
-    // Another table is read while no more than 9 have been read from this segment.
-    for (int tablesRead = 0; p < end && end < position && end < p + 2100 && tablesRead <= 9; ++tablesRead) {
-      const int tableClass = historyByte(p) >> 4, tableNumber = historyByte(p) & 15;
-      if (tableClass >= 2 || tableNumber >= 4) break;
-      const int symbolBase = tableClass * 1024 + tableNumber * 256;
-      for (int k = 0; k < 256; ++k) symbolTable_[symbolBase + k] = static_cast<uint8_t>(historyByte(p + 17 + k));
-      uint32_t code = 0;
-      int v = symbolBase, countSum = 0;
-      for (int j = 0; j < 16; ++j) {
-        const int count = historyByte(p + 1 + j);
-        codeLimits_[tableClass * 64 + tableNumber * 16 + j] = CodeLimit{code, code + count, v};
-        code = (code + count) * 2;
-        v += count;
-        countSum += count;
-      }
-      if (v < 0 || v >= kSymbolTableSize) return abandonImage();
-      p += 17 + countSum;
-    }
-    if (p != end) return abandonImage();
-  }
-
+  if (segmentCount_ == 0 || !readHuffmanTables()) return abandonImage();
   runSize_ = -1;
   huffCode_ = 0;
   huffBits_ = 0;
   codeBits_ = 0;
   if (frameHeaderPos_ == 0) return false;  // no frame header: nothing to decode with
 
-  const int scanComponents = historyByte(int64_t{scanHeaderPos_} + 4);
-  const int frameComponents = historyByte(int64_t{frameHeaderPos_} + 9);
-  if (scanComponents > 4 || frameComponents > 4) return abandonImage();
-
-  int blocks = 0, hmax = 0;
-  for (int i = 0; i < scanComponents; ++i) {
-    for (int j = 0; j < frameComponents; ++j) {
-      if (historyByte(int64_t{scanHeaderPos_} + 5 + 2 * i) != historyByte(int64_t{frameHeaderPos_} + 10 + 3 * j)) continue;
-      const int hv = historyByte(int64_t{frameHeaderPos_} + 11 + 3 * j);
-      hmax = std::max(hmax, hv >> 4);
-      const int n = (hv & 15) * (hv >> 4);
-      if (n <= 0 || blocks + n > MAX_BLOCKS) return abandonImage();
-      for (int k = 0; k < n; ++k) {
-        const int tables = historyByte(int64_t{scanHeaderPos_} + 6 + 2 * i);
-        blockDcTable_[blocks] = (tables >> 4) & 15;
-        blockAcTable_[blocks] = tables & 15;
-        if (blockDcTable_[blocks] >= 4 || blockAcTable_[blocks] >= 4) return abandonImage();
-        blockComponent_[blocks] = i;
-        ++blocks;
-      }
-    }
-  }
-  if (hmax < 1 || hmax > 10) return abandonImage();
+  int hmax = 0;
+  const int blocks = assignBlocks(hmax);
+  if (blocks == 0 || hmax < 1 || hmax > 10) return abandonImage();
 
   const int width = historyByte(int64_t{frameHeaderPos_} + 7) * 256 + historyByte(int64_t{frameHeaderPos_} + 8);
   const int height = historyByte(int64_t{frameHeaderPos_} + 5) * 256 + historyByte(int64_t{frameHeaderPos_} + 6);
@@ -175,8 +127,63 @@ bool JpegParser::buildTables() {
   return true;
 }
 
+bool JpegParser::readHuffmanTables() {
+  const int32_t position = state_.position;
+  for (int segment = 0; segment < segmentCount_; ++segment) {
+    const int64_t marker = segmentPositions_[segment];
+    int64_t table = marker + 4;
+    const int64_t end = marker + 2 + historyByte(marker + 2) * 256 + historyByte(marker + 3);
+    // Another table is read while no more than 9 have been read from this segment.
+    for (int tablesRead = 0; table < end && end < position && end < table + 2100 && tablesRead <= 9; ++tablesRead) {
+      const int tableClass = historyByte(table) >> 4, tableNumber = historyByte(table) & 15;
+      if (tableClass >= 2 || tableNumber >= 4) break;
+      const int symbolBase = tableClass * 1024 + tableNumber * 256;
+      for (int k = 0; k < 256; ++k) symbolTable_[symbolBase + k] = static_cast<uint8_t>(historyByte(table + 17 + k));
+      uint32_t code = 0;
+      int symbolIndex = symbolBase, countSum = 0;
+      for (int j = 0; j < 16; ++j) {
+        const int count = historyByte(table + 1 + j);
+        codeLimits_[tableClass * 64 + tableNumber * 16 + j] = CodeLimit{code, code + count, symbolIndex};
+        code = (code + count) * 2;
+        symbolIndex += count;
+        countSum += count;
+      }
+      if (symbolIndex < 0 || symbolIndex >= kSymbolTableSize) return false;
+      table += 17 + countSum;
+    }
+    if (table != end) return false;
+  }
+  return true;
+}
+
+int JpegParser::assignBlocks(int& hmax) {
+  const int scanComponents = historyByte(int64_t{scanHeaderPos_} + 4);
+  const int frameComponents = historyByte(int64_t{frameHeaderPos_} + 9);
+  if (scanComponents > 4 || frameComponents > 4) return 0;
+
+  int blocks = 0;
+  for (int i = 0; i < scanComponents; ++i) {
+    for (int j = 0; j < frameComponents; ++j) {
+      if (historyByte(int64_t{scanHeaderPos_} + 5 + 2 * i) != historyByte(int64_t{frameHeaderPos_} + 10 + 3 * j)) continue;
+      const int sampling = historyByte(int64_t{frameHeaderPos_} + 11 + 3 * j);
+      hmax = std::max(hmax, sampling >> 4);
+      const int componentBlocks = (sampling & 15) * (sampling >> 4);
+      if (componentBlocks <= 0 || blocks + componentBlocks > MAX_BLOCKS) return 0;
+      for (int k = 0; k < componentBlocks; ++k) {
+        const int tables = historyByte(int64_t{scanHeaderPos_} + 6 + 2 * i);
+        blockDcTable_[blocks] = (tables >> 4) & 15;
+        blockAcTable_[blocks] = tables & 15;
+        if (blockDcTable_[blocks] >= 4 || blockAcTable_[blocks] >= 4) return 0;
+        blockComponent_[blocks] = i;
+        ++blocks;
+      }
+    }
+  }
+  return blocks;
+}
+
 bool JpegParser::decodeBit() {
-  const PredictorState& s = predictorState;
+  const PredictorState& s = state_;
   // The byte after a 0xFF is a stuffed zero or the second half of a marker, not code bits.
   if (s.bitIndex == 0 ? s.back(2) == 0xFF : s.back(1) == 0xFF) return true;
   if (huffBits_ > 32) return abandonImage();

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 
 namespace kavri {
+
+struct PredictorState;
 
 // Follows baseline JPEG images (sequential DCT, Huffman coded) through the coded stream and
 // decodes their entropy-coded scan one bit at a time, in step with the coder.
@@ -26,9 +28,9 @@ class JpegParser {
 
   // Books segmentPositions, codeLimits, symbolTable, the three block tables, dcPredictor and
   // coefHistory (zero-filled).
-  JpegParser();
+  explicit JpegParser(const PredictorState& state);
 
-  // Runs the parser for the bit just coded (predictorState is already updated). Returns true when
+  // Runs the parser for the bit just coded (the predictor state is already updated). Returns true when
   // the coefficient model is to predict the next bit: the scan of a followed image has been
   // located. Otherwise the model's result for this bit is reportedJpeg() and nothing is added.
   bool update();
@@ -75,6 +77,13 @@ class JpegParser {
   bool buildTables();
   bool decodeBit();
   bool completeCoefficient();
+  // Parts of buildTables. The DHT segments seen since the image started into codeLimits and
+  // symbolTable; false when one is damaged.
+  bool readHuffmanTables();
+  // The component and the DC and AC tables of each block of an MCU, from the scan and frame
+  // headers. Returns the number of blocks (0 when the headers are damaged) and sets hmax to the
+  // largest horizontal sampling factor.
+  int assignBlocks(int& hmax);
   bool abandonImage() {
     jpegMode_ = 0;
     return false;
@@ -86,6 +95,11 @@ class JpegParser {
     ++coefPos_;
   }
 
+  // Positions are computed in 64 bits so that no header field can overflow them; at() wraps
+  // every position into the history anyway.
+  int historyByte(int64_t position) const;
+
+  const PredictorState& state_;
   AlignedArray<int32_t> segmentPositions_;  // 8 DHT marker positions
   AlignedArray<CodeLimit> codeLimits_;      // class x 64 + table x 16 + (length - 1)
   AlignedArray<uint8_t> symbolTable_;       // class x 1024 + table x 256 + k

@@ -2,20 +2,16 @@
 
 #include <algorithm>
 
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
 #include "model/weight_mixer.h"
 
 namespace kavri {
 
-MatchPredictor::MatchPredictor()
-    : positionTable_(static_cast<size_t>(MemoryLedger::mem())), hashMask_(static_cast<uint32_t>(MemoryLedger::mem()) - 1) {}
-
-MatchPredictor& MatchPredictor::instance() {
-  static MatchPredictor model;
-  return model;
-}
+MatchPredictor::MatchPredictor(const PredictorState& state)
+    : state_(state),
+      positionTable_(static_cast<size_t>(MemoryLedger::mem())), hashMask_(static_cast<uint32_t>(MemoryLedger::mem()) - 1) {}
 
 int MatchPredictor::predict(WeightMixer& mixer) {
   int inputs[2];
@@ -26,7 +22,7 @@ int MatchPredictor::predict(WeightMixer& mixer) {
 }
 
 void MatchPredictor::startByte() {
-  const PredictorState& s = predictorState;
+  const PredictorState& s = state_;
   contextHash_ = (contextHash_ * 7976u + static_cast<uint32_t>(s.back(1)) + 1) & hashMask_;
   if (matchLength_ > 0) {
     ++matchLength_;
@@ -44,7 +40,7 @@ void MatchPredictor::startByte() {
 }
 
 int MatchPredictor::update(int inputs[2]) {
-  const PredictorState& s = predictorState;
+  const PredictorState& s = state_;
   if (s.bitIndex == 0) startByte();
   int length = std::min(matchLength_, MAX_LENGTH);
   int predicted = s.at(matchPointer_);

@@ -1,10 +1,11 @@
 #pragma once
 #include <cstdint>
 
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 
 namespace kavri {
 
+struct PredictorState;
 class WeightMixer;
 
 // Predicts each bit from the byte that followed the most recent earlier occurrence of the last
@@ -18,10 +19,7 @@ class MatchPredictor {
   static constexpr int MAX_LENGTH = 2047;
 
   // Books a table of MEM positions (4 * MEM + 64 bytes).
-  MatchPredictor();
-
-  // The process-wide instance, created on its first use.
-  static MatchPredictor& instance();
+  explicit MatchPredictor(const PredictorState& state);
 
   // Called once per bit, after the predictor has taken in the last coded bit. Adds exactly two
   // inputs: s * 4 * scaledLog(L) and s * 64 * min(L, 32), where L is the verified length and s
@@ -38,6 +36,7 @@ class MatchPredictor {
  private:
   void startByte();
 
+  const PredictorState& state_;
   AlignedArray<int32_t> positionTable_;  // position after the latest occurrence of each hash, 0 = none
   uint32_t hashMask_;
   uint32_t contextHash_ = 0;

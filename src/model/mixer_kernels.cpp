@@ -43,11 +43,9 @@ struct KernelList {
 KernelList detectKernels() {
   KernelList found;
   found.add({"scalar", scalar::weightedSum, scalar::adjustWeights});
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("sse2")) found.add({"sse2", sse2::weightedSum, sse2::adjustWeights});
-  // The runtime's avx2 flag also requires the operating system to save the 256-bit registers.
-  if (__builtin_cpu_supports("avx2")) found.add({"avx2", avx2::weightedSum, avx2::adjustWeights});
+#if KAVRI_X86
+  if (processorHasSse2()) found.add({"sse2", sse2::weightedSum, sse2::adjustWeights});
+  if (processorHasAvx2()) found.add({"avx2", avx2::weightedSum, avx2::adjustWeights});
 #endif
   return found;
 }

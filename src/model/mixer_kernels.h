@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <span>
 
+#include "common/compiler.h"
+
 namespace kavri {
 
 // The mixer's two inner loops over signed 16-bit lanes, written once per instruction set. Every
@@ -28,7 +30,7 @@ int32_t weightedSum(const int16_t* x, const int16_t* w, int n);
 void adjustWeights(const int16_t* x, int16_t* w, int n, int err);
 }  // namespace scalar
 
-#if defined(__x86_64__) || defined(__i386__)
+#if KAVRI_X86
 namespace sse2 {
 int32_t weightedSum(const int16_t* x, const int16_t* w, int n);
 void adjustWeights(const int16_t* x, int16_t* w, int n, int err);

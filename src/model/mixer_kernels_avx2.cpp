@@ -1,14 +1,15 @@
 // AVX2 versions of the mixer kernels: sixteen 16-bit lanes per step, with one eight-lane step
 // when n is an odd multiple of 8. Only these functions are compiled for AVX2, so the rest of the
 // program runs on any x86-64 processor; they are called only where the processor has AVX2.
-#if defined(__x86_64__) || defined(__i386__)
+#include "common/compiler.h"
+#if KAVRI_X86
 #include <immintrin.h>
 
 #include "model/mixer_kernels.h"
 
 namespace kavri::avx2 {
 
-__attribute__((target("avx2"))) int32_t weightedSum(const int16_t* x, const int16_t* w, int n) {
+KAVRI_TARGET("avx2") int32_t weightedSum(const int16_t* x, const int16_t* w, int n) {
   n = (n + 7) & ~7;
   // A weight set may start on a 16-byte boundary only, hence unaligned 256-bit loads.
   __m256i sum = _mm256_setzero_si256();
@@ -29,7 +30,7 @@ __attribute__((target("avx2"))) int32_t weightedSum(const int16_t* x, const int1
   return _mm_cvtsi128_si32(total);
 }
 
-__attribute__((target("avx2"))) void adjustWeights(const int16_t* x, int16_t* w, int n, int err) {
+KAVRI_TARGET("avx2") void adjustWeights(const int16_t* x, int16_t* w, int n, int err) {
   n = (n + 7) & ~7;
   const __m256i error = _mm256_set1_epi16(static_cast<int16_t>(err));
   const __m256i one = _mm256_set1_epi16(1);

@@ -1,12 +1,13 @@
 // SSE2 versions of the mixer kernels: eight 16-bit lanes per step.
-#if defined(__x86_64__) || defined(__i386__)
+#include "common/compiler.h"
+#if KAVRI_X86
 #include <emmintrin.h>
 
 #include "model/mixer_kernels.h"
 
 namespace kavri::sse2 {
 
-__attribute__((target("sse2"))) int32_t weightedSum(const int16_t* x, const int16_t* w, int n) {
+KAVRI_TARGET("sse2") int32_t weightedSum(const int16_t* x, const int16_t* w, int n) {
   const __m128i* xv = reinterpret_cast<const __m128i*>(x);
   const __m128i* wv = reinterpret_cast<const __m128i*>(w);
   int blocks = (n + 7) >> 3;
@@ -30,7 +31,7 @@ __attribute__((target("sse2"))) int32_t weightedSum(const int16_t* x, const int1
   return _mm_cvtsi128_si32(sum);
 }
 
-__attribute__((target("sse2"))) void adjustWeights(const int16_t* x, int16_t* w, int n, int err) {
+KAVRI_TARGET("sse2") void adjustWeights(const int16_t* x, int16_t* w, int n, int err) {
   const __m128i* xv = reinterpret_cast<const __m128i*>(x);
   __m128i* wv = reinterpret_cast<__m128i*>(w);
   int blocks = (n + 7) >> 3;

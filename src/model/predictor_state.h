@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
 
+#include "common/filter_type.h"
+
 namespace kavri {
 
-// Byte-level state of the bit being coded, written only by the BitPredictor and read by every
-// model. back(i) is the byte i positions before the current one; at(j) the byte at absolute
-// position j; both modulo the HistoryBuffer's size (a power of two), so negative j wrap too.
+// Byte-level state of the bit being coded, owned and written by the BitPredictor and read by
+// every model it owns. back(i) is the byte i positions before the current one; at(j) the byte at
+// absolute position j; both modulo the HistoryBuffer's size (a power of two), so negative j wrap.
 struct PredictorState {
   int lastBit = 0;
   int partialByte = 1;  // bits of the current byte with a leading 1
@@ -14,6 +16,8 @@ struct PredictorState {
   uint32_t lastFourBytes = 0;
   uint8_t* history = nullptr;
   uint32_t historyMask = 0;
+  // Type of the member whose encoded stream is being coded (0 while a type byte is coded).
+  int filterType = FILTER_COPY;
 
   int back(int i) const { return history[(static_cast<uint32_t>(position) - static_cast<uint32_t>(i)) & historyMask]; }
   int at(int32_t j) const { return history[static_cast<uint32_t>(j) & historyMask]; }
@@ -34,14 +38,9 @@ struct PredictorState {
   }
 };
 
-inline PredictorState predictorState;
-
 // a - b for byte positions, wrapping as position does past 2^31.
 inline int32_t positionDistance(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
-
-// Type of the member whose encoded stream is being coded (0 while a type byte is coded).
-inline int currentFilterType = 0;
 
 }  // namespace kavri

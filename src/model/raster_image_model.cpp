@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "model/hashing.h"
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
 #include "model/weight_mixer.h"
@@ -14,11 +14,10 @@ DirectContextMap::DirectContextMap(uint32_t entries) : entries_(entries), table_
   for (uint32_t i = 0; i < entries; ++i) table_[i] = 32768;
 }
 
-void DirectContextMap::mixInto(WeightMixer& mixer) {
-  const PredictorState& s = predictorState;
+void DirectContextMap::mixInto(WeightMixer& mixer, int lastBit, int partialByte) {
   int v = table_[current_];
-  table_[current_] = static_cast<uint16_t>(v + (((s.lastBit << 16) - v + 64) >> 7));
-  current_ = base_ + static_cast<uint32_t>(s.partialByte);
+  table_[current_] = static_cast<uint16_t>(v + (((lastBit << 16) - v + 64) >> 7));
+  current_ = base_ + static_cast<uint32_t>(partialByte);
   mixer.addInput(logit(table_[current_] >> 4));
 }
 
@@ -26,17 +25,15 @@ namespace {
 
 // Header fields are little-endian. b(k) is the byte k places back, so a value "at b(k)" has
 // b(k) as its lowest byte and b(k - 3) as its highest.
-uint32_t le32Back(int k) {
-  const PredictorState& s = predictorState;
+uint32_t le32Back(const PredictorState& s, int k) {
   return static_cast<uint32_t>(s.back(k)) | static_cast<uint32_t>(s.back(k - 1)) << 8 |
          static_cast<uint32_t>(s.back(k - 2)) << 16 | static_cast<uint32_t>(s.back(k - 3)) << 24;
 }
-uint32_t le16At(int32_t j) {
-  const PredictorState& s = predictorState;
+uint32_t le16At(const PredictorState& s, int32_t j) {
   return static_cast<uint32_t>(s.at(j)) | static_cast<uint32_t>(s.at(static_cast<int32_t>(static_cast<uint32_t>(j) + 1))) << 8;
 }
-uint32_t le32At(int32_t j) {
-  return le16At(j) | le16At(static_cast<int32_t>(static_cast<uint32_t>(j) + 2)) << 16;
+uint32_t le32At(const PredictorState& s, int32_t j) {
+  return le16At(s, j) | le16At(s, static_cast<int32_t>(static_cast<uint32_t>(j) + 2)) << 16;
 }
 // Products and sums of header values wrap as 32-bit two's complement.
 int32_t wrap(uint32_t v) { return static_cast<int32_t>(v); }
@@ -47,38 +44,34 @@ constexpr int32_t kTiffDirectoryWait = 200;     // bytes after the signature bef
 
 }  // namespace
 
-RasterImageModel& RasterImageModel::instance() {
-  static RasterImageModel model;
-  return model;
-}
-
-RasterImageModel::RasterImageModel()
-    : gradientMaps_{DirectContextMap(0x10000), DirectContextMap(0x10000), DirectContextMap(0x10000),
+RasterImageModel::RasterImageModel(const PredictorState& state)
+    : state_(state),
+      gradientMaps_{DirectContextMap(0x10000), DirectContextMap(0x10000), DirectContextMap(0x10000),
                     DirectContextMap(0x10000), DirectContextMap(0x10000), DirectContextMap(0x20000)},
       imageMap_(static_cast<uint32_t>(MemoryLedger::mem()) * 4u, kSlots) {}
 
 int RasterImageModel::predict(WeightMixer& mixer) {
-  const PredictorState& s = predictorState;
+  const PredictorState& s = state_;
   if (s.bitIndex == 0) detectHeaders();
   if (s.position > imageEnd_) {
     rowBytes_ = 0;
     return 0;
   }
   if (s.bitIndex == 0) setContexts();
-  for (DirectContextMap& map : gradientMaps_) map.mixInto(mixer);
+  for (DirectContextMap& map : gradientMaps_) map.mixInto(mixer, s.lastBit, s.partialByte);
   imageMap_.mixInto(mixer, s.lastBit);
   return rowBytes_;
 }
 
 void RasterImageModel::detectHeaders() {
-  const PredictorState& s = predictorState;
+  const PredictorState& s = state_;
   const int32_t position = s.position;
 
   // BMP: file header and a 40-byte information header, pixel data right after them, no compression.
-  if (s.back(54) == 'B' && s.back(53) == 'M' && le32Back(44) == 54 && le32Back(40) == 40 && le32Back(24) == 0) {
+  if (s.back(54) == 'B' && s.back(53) == 'M' && le32Back(s, 44) == 54 && le32Back(s, 40) == 40 && le32Back(s, 24) == 0) {
     // The width is raised to a multiple of 4 pixels (not the stride in bytes); the bit count is not read.
-    rowBytes_ = wrap(((le32Back(36) + 3) & ~3u) * 3u);
-    const int32_t height = wrap(le32Back(32));
+    rowBytes_ = wrap(((le32Back(s, 36) + 3) & ~3u) * 3u);
+    const int32_t height = wrap(le32Back(s, 32));
     if (rowBytes_ < 0x30000 && height < 0x10000) {
       imageEnd_ = wrap(static_cast<uint32_t>(position) + static_cast<uint32_t>(rowBytes_) * static_cast<uint32_t>(height));
       std::printf("BMP %dx%d ", rowBytes_ / 3, height);
@@ -96,14 +89,15 @@ void RasterImageModel::detectHeaders() {
 }
 
 void RasterImageModel::examineTiffDirectory() {
-  const int32_t position = predictorState.position;
+  const PredictorState& s = state_;
+  const int32_t position = s.position;
   int32_t width = 0, height = 0, compression = 0, samples = 0;
   // The directory sits at file offset 8, 4 bytes after the signature. Its last entry is never
   // read, and only entries that lie wholly inside the bytes seen so far.
-  int count = static_cast<int>(le16At(tiffStart_ + 4));
+  int count = static_cast<int>(le16At(s, tiffStart_ + 4));
   for (int32_t e = tiffStart_ + 6; e < position - 12 && --count > 0; e += 12) {
-    const uint32_t tag = le16At(e), type = le16At(e + 2), number = le32At(e + 4);
-    const int32_t value = wrap(le32At(e + 8));
+    const uint32_t tag = le16At(s, e), type = le16At(s, e + 2), number = le32At(s, e + 4);
+    const int32_t value = wrap(le32At(s, e + 8));
     if ((type == 3 || type == 4) && number == 1) {
       if (tag == 256) width = value;
       if (tag == 257) height = value;
@@ -128,7 +122,7 @@ void RasterImageModel::examineTiffDirectory() {
 }
 
 void RasterImageModel::setContexts() {
-  const PredictorState& s = predictorState;
+  const PredictorState& s = state_;
   // The row length may be any 32-bit value on hostile headers: offsets from it wrap like the
   // history index itself, so they are formed unsigned.
   const uint32_t w = static_cast<uint32_t>(rowBytes_);

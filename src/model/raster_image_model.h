@@ -1,11 +1,12 @@
 #pragma once
 #include <cstdint>
 
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 #include "model/hashed_context_map.h"
 
 namespace kavri {
 
+struct PredictorState;
 class WeightMixer;
 
 // Direct table from (context, partial byte) to a 16-bit probability, learning at rate 1/128.
@@ -17,8 +18,8 @@ class DirectContextMap {
   // Only the low bits of v that fit the table count (8 bits, 9 for 0x20000 entries), in two's complement.
   void setContext(int32_t v) { base_ = (static_cast<uint32_t>(v) << 8) & (entries_ - 256); }
   // Moves the entry of the latest prediction toward lastBit, then adds logit of the entry for
-  // the current partial byte.
-  void mixInto(WeightMixer& mixer);
+  // partialByte, the bits of the current byte with a leading 1.
+  void mixInto(WeightMixer& mixer, int lastBit, int partialByte);
 
  private:
   uint32_t entries_;
@@ -42,10 +43,8 @@ class RasterImageModel {
   static constexpr int kSlots = 8;
   static constexpr int kInputs = 6 + 6 * kSlots;
 
-  // The process-wide instance, created on its first use.
-  static RasterImageModel& instance();
   // Books the six gradient maps and then the image map of MEM * 4 bytes.
-  RasterImageModel();
+  explicit RasterImageModel(const PredictorState& state);
 
   // Called once per bit. Returns rowBytes while the image is active, else 0.
   int predict(WeightMixer& mixer);
@@ -60,6 +59,7 @@ class RasterImageModel {
   void examineTiffDirectory();
   void setContexts();
 
+  const PredictorState& state_;
   DirectContextMap gradientMaps_[6];
   HashedContextMap imageMap_;
   int32_t imageEnd_ = 0;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
 
@@ -14,13 +14,9 @@ int scaledLogWide(uint32_t x) {
   return scaledLog(static_cast<int>(x));
 }
 
-RecordModel& RecordModel::instance() {
-  static RecordModel model;
-  return model;
-}
-
-RecordModel::RecordModel()
-    : lastSeen1_(256),
+RecordModel::RecordModel(const PredictorState& state)
+    : state_(state),
+      lastSeen1_(256),
       lastSeen2_(256),
       lastSeen3_(256),
       lastSeen4_(256),
@@ -28,13 +24,13 @@ RecordModel::RecordModel()
       recordMap_(static_cast<uint32_t>(MemoryLedger::mem()) * 4u, kSlots) {}
 
 int RecordModel::predict(WeightMixer& mixer) {
-  if (predictorState.bitIndex == 0) startByte();
-  recordMap_.mixInto(mixer, predictorState.lastBit);
+  if (state_.bitIndex == 0) startByte();
+  recordMap_.mixInto(mixer, state_.lastBit);
   return 0;
 }
 
 void RecordModel::startByte() {
-  const PredictorState& s = predictorState;
+  const PredictorState& s = state_;
   const int position = s.position;
   const int lastByte = s.back(1);
   const uint32_t lastPair = s.lastFourBytes & 0xFFFF;

@@ -1,11 +1,12 @@
 #pragma once
 #include <cstdint>
 
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 #include "model/hashed_context_map.h"
 
 namespace kavri {
 
+struct PredictorState;
 class WeightMixer;
 
 // Tables and other data made of fixed-length records. The record length is found from byte
@@ -21,10 +22,8 @@ class RecordModel {
   static constexpr int kSlots = 7;
   static constexpr int kInputs = 6 * kSlots;
 
-  // The process-wide instance, created on its first use.
-  static RecordModel& instance();
   // Books lastSeen1..4, pairSeen and then the map of MEM * 4 bytes.
-  RecordModel();
+  explicit RecordModel(const PredictorState& state);
 
   // Called once per general-path bit; at a byte start it updates the length detection and sets
   // all 7 contexts. Adds exactly 42 inputs. Returns 0.
@@ -38,6 +37,7 @@ class RecordModel {
  private:
   void startByte();
 
+  const PredictorState& state_;
   AlignedArray<int32_t> lastSeen1_;
   AlignedArray<int32_t> lastSeen2_;
   AlignedArray<int32_t> lastSeen3_;

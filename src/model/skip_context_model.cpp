@@ -1,28 +1,24 @@
 #include "model/skip_context_model.h"
 
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 
 namespace kavri {
 
-SkipContextModel::SkipContextModel()
-    : skipMapWide_(static_cast<uint32_t>(MemoryLedger::mem()) * 4, SLOT_COUNT),
+SkipContextModel::SkipContextModel(const PredictorState& state)
+    : state_(state),
+      skipMapWide_(static_cast<uint32_t>(MemoryLedger::mem()) * 4, SLOT_COUNT),
       skipMapNarrow_(static_cast<uint32_t>(MemoryLedger::mem()), SLOT_COUNT) {}
 
-SkipContextModel& SkipContextModel::instance() {
-  static SkipContextModel model;
-  return model;
-}
-
 int SkipContextModel::predict(WeightMixer& mixer) {
-  if (predictorState.bitIndex == 0) startByte();
-  skipMapWide_.mixInto(mixer, predictorState.lastBit);
-  skipMapNarrow_.mixInto(mixer, predictorState.lastBit);
+  if (state_.bitIndex == 0) startByte();
+  skipMapWide_.mixInto(mixer, state_.lastBit);
+  skipMapNarrow_.mixInto(mixer, state_.lastBit);
   return 0;
 }
 
 void SkipContextModel::startByte() {
-  const PredictorState& s = predictorState;
+  const PredictorState& s = state_;
   uint32_t b[9];
   for (int i = 1; i <= 8; ++i) b[i] = static_cast<uint32_t>(s.back(i));
   uint32_t recent = s.lastFourBytes;  // b(1) in the low byte up to b(4) in the high byte

@@ -5,6 +5,7 @@
 
 namespace kavri {
 
+struct PredictorState;
 class WeightMixer;
 
 // Sparse contexts for data with a stride: pairs of bytes 1 to 8 positions back with the bytes
@@ -15,10 +16,7 @@ class SkipContextModel {
   static constexpr int SLOT_COUNT = 8;
 
   // Books the wide map (MEM * 4 bytes of table), then the narrow one (MEM bytes).
-  SkipContextModel();
-
-  // The process-wide instance, created on its first use.
-  static SkipContextModel& instance();
+  explicit SkipContextModel(const PredictorState& state);
 
   // Called once per bit of the general path. At a byte start (bitIndex 0) it sets the contexts
   // of both maps; then the wide map and the narrow map add 6 * 8 inputs each, in that order.
@@ -32,6 +30,7 @@ class SkipContextModel {
  private:
   void startByte();
 
+  const PredictorState& state_;
   HashedContextMap skipMapWide_;
   HashedContextMap skipMapNarrow_;
   uint32_t wideContext_[SLOT_COUNT] = {};

@@ -1,6 +1,6 @@
 #include "model/state_table.h"
 
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 
 namespace kavri {
 

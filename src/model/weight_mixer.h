@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 #include "model/mixer_kernels.h"
 
 namespace kavri {

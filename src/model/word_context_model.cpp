@@ -2,32 +2,28 @@
 
 #include <algorithm>
 
-#include "model/memory_ledger.h"
+#include "common/ascii.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 
 namespace kavri {
 
-WordContextModel::WordContextModel()
-    : wordMap_(static_cast<uint32_t>(MemoryLedger::mem()) * 32, SLOT_COUNT),
+WordContextModel::WordContextModel(const PredictorState& state)
+    : state_(state),
+      wordMap_(static_cast<uint32_t>(MemoryLedger::mem()) * 32, SLOT_COUNT),
       unusedTable_(static_cast<size_t>(MemoryLedger::mem())) {}
 
-WordContextModel& WordContextModel::instance() {
-  static WordContextModel model;
-  return model;
-}
-
 int WordContextModel::predict(WeightMixer& mixer) {
-  if (predictorState.bitIndex == 0) startByte();
-  wordMap_.mixInto(mixer, predictorState.lastBit);
+  if (state_.bitIndex == 0) startByte();
+  wordMap_.mixInto(mixer, state_.lastBit);
   return 0;
 }
 
 void WordContextModel::startByte() {
-  const PredictorState& s = predictorState;
-  uint32_t lastByte = static_cast<uint32_t>(s.back(1));
-  if (lastByte >= 'A' && lastByte <= 'Z') lastByte += 32;
+  const PredictorState& s = state_;
+  uint32_t lastByte = static_cast<uint32_t>(toAsciiLower(s.back(1)));
   uint32_t* w = wordHash_;
-  if ((lastByte >= 'a' && lastByte <= 'z') || lastByte >= 128) {
+  if (isAsciiLower(static_cast<int>(lastByte)) || lastByte >= 128) {
     w[0] = w[0] * 1052 + lastByte;
     letterHash_ = letterHash_ * 15952 + lastByte;
   } else {

@@ -1,11 +1,12 @@
 #pragma once
 #include <cstdint>
 
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 #include "model/hashed_context_map.h"
 
 namespace kavri {
 
+struct PredictorState;
 class WeightMixer;
 
 // Contexts of text for one HashedContextMap of 14 slots: the word being read with each of the
@@ -19,10 +20,7 @@ class WordContextModel {
 
   // Books the map (MEM * 32 bytes of table) and MEM unused 32-bit entries that count toward the
   // model memory as they always have.
-  WordContextModel();
-
-  // The process-wide instance, created on its first use.
-  static WordContextModel& instance();
+  explicit WordContextModel(const PredictorState& state);
 
   // Called once per bit of the general path. At a byte start (bitIndex 0) it takes in the last
   // byte and sets all 14 contexts; then the map adds its 6 * 14 inputs. Bytes whose start falls
@@ -39,6 +37,7 @@ class WordContextModel {
  private:
   void startByte();
 
+  const PredictorState& state_;
   HashedContextMap wordMap_;
   AlignedArray<int32_t> unusedTable_;
   uint32_t wordHash_[5] = {};

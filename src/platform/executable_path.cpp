@@ -34,11 +34,6 @@ std::string executablePath() {
 
 #endif
 
-std::string executableDirectory() {
-  std::string path = executablePath();
-  size_t cut = path.size();
-  while (cut > 0 && !isPathSeparator(path[cut - 1])) --cut;
-  return path.substr(0, cut);
-}
+std::string executableDirectory() { return directoryOf(executablePath()); }
 
 }  // namespace kavri

@@ -31,7 +31,7 @@ void removePending() {
     if (std::remove(it->path.c_str()) == 0) {
       if (it->announce) std::fprintf(stderr, "%s: not completed, removed\n", it->path.c_str());
     } else if (it->announce) {
-      reportSystemError(it->path);
+      reportSystemError(it->path, "cannot remove");
     }
   }
   files.clear();

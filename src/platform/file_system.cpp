@@ -11,8 +11,19 @@
 #endif
 
 #include <cerrno>
+#include <cstdint>
+
+#include "platform/clock.h"
 
 namespace kavri {
+
+namespace {
+#ifdef _WIN32
+unsigned long processId() { return GetCurrentProcessId(); }
+#else
+unsigned long processId() { return static_cast<unsigned long>(getpid()); }
+#endif
+}  // namespace
 
 #ifdef _WIN32
 
@@ -85,6 +96,24 @@ FILE* createNewFile(const std::string& name, NewFileAccess access) {
   return stream;
 }
 
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+  // Without MOVEFILE_REPLACE_EXISTING an existing target makes the move fail.
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  setErrnoFromSystem();
+  return false;
+}
+
+bool flushToDisk(FILE* stream) {
+  if (std::fflush(stream) != 0) return false;
+  if (_commit(_fileno(stream)) != 0) return false;
+  return true;
+}
+
+bool isDirectory(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 FILE* openFileForReading(const std::string& name) {
   FILE* stream = std::fopen(name.c_str(), "rb");
   if (!stream) {
@@ -133,6 +162,30 @@ FILE* createNewFile(const std::string& name, NewFileAccess access) {
   return stream;
 }
 
+bool renameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // The file system cannot rename exclusively; a hard link can be made exclusively.
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOTSUP && errno != EMLINK) return false;
+  struct stat info;
+  if (lstat(to.c_str(), &info) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool flushToDisk(FILE* stream) { return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0; }
+
+bool isDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 FILE* openFileForReading(const std::string& name) {
   FILE* stream = std::fopen(name.c_str(), "rb");
   struct stat info;
@@ -161,5 +214,25 @@ bool isSymbolicLink(const std::string& path) {
 }
 
 #endif
+
+FILE* createUniqueFile(const std::string& prefix, NewFileAccess access, std::string* path) {
+  // A name drawn at random is created exclusively; only a name that is taken makes another draw.
+  static uint32_t sequence = 0;
+  uint32_t seed = static_cast<uint32_t>(processId()) * 2654435761u ^ static_cast<uint32_t>(millisecondClock());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint32_t value = seed + 0x9E3779B9u * ++sequence;
+    value ^= value >> 15;
+    value *= 0x2C1B3C6Du;
+    value ^= value >> 12;
+    std::string name = prefix;
+    for (int i = 0; i < 6; ++i, value /= 36) name += "abcdefghijklmnopqrstuvwxyz0123456789"[value % 36];
+    if (FILE* stream = createNewFile(name, access)) {
+      *path = name;
+      return stream;
+    }
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
 
 }  // namespace kavri

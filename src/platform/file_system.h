@@ -15,6 +15,20 @@ enum class NewFileAccess { Write, ReadWrite };
 // (EEXIST when the name is taken); a file created before the failure is removed again.
 FILE* createNewFile(const std::string& name, NewFileAccess access = NewFileAccess::Write);
 
+// Creates "<prefix>XXXXXX" (six random letters and digits) as createNewFile does, drawing names
+// until one is free; *path gets the name. Null with errno set when no file could be created.
+FILE* createUniqueFile(const std::string& prefix, NewFileAccess access, std::string* path);
+
+// Renames from to to only if nothing of the name to exists, also when something appeared since
+// a test: the rename never replaces. false with errno set (EEXIST when to exists). Where the
+// system has no such rename and the file system no hard links, the last resort is a test just
+// before a plain rename.
+bool renameWithoutReplacing(const std::string& from, const std::string& to);
+
+// Writes a stream's buffered bytes and asks the system to put the file's data on disk, so that
+// a rename after it never exposes a name whose data was lost in a crash. false with errno set.
+bool flushToDisk(FILE* stream);
+
 // Opens an existing file for binary reading. A directory is refused with EISDIR, also where the
 // system would open it.
 FILE* openFileForReading(const std::string& name);
@@ -32,6 +46,9 @@ bool seekStream(FILE* stream, int64_t position);
 // and where the system can tell, a pipe, device or socket, whose mere opening may wait for ever
 // or have effects of its own.
 bool isSpecialFile(const std::string& path);
+
+// True when path exists, links followed, as a directory.
+bool isDirectory(const std::string& path);
 
 // Creates one directory; true when it was created or something of that name already exists.
 bool createDirectory(const std::string& path);

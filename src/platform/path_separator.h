@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace kavri {
 
@@ -10,5 +11,12 @@ constexpr bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
 constexpr char pathSeparator = '/';
 constexpr bool isPathSeparator(char c) { return c == '/'; }
 #endif
+
+// The directory part of path with its trailing separator, "" for a bare name.
+inline std::string directoryOf(const std::string& path) {
+  size_t cut = path.size();
+  while (cut > 0 && !isPathSeparator(path[cut - 1])) --cut;
+  return path.substr(0, cut);
+}
 
 }  // namespace kavri

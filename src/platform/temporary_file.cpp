@@ -3,9 +3,6 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include <cerrno>
-#include <cstdint>
-
 #include "platform/file_system.h"
 #else
 #include <stdlib.h>
@@ -18,27 +15,22 @@
 
 namespace kavri {
 
+namespace {
+std::string& scratchFolder() {
+  static std::string folder;
+  return folder;
+}
+}  // namespace
+
+void setScratchDirectory(const std::string& directory) { scratchFolder() = directory; }
+const std::string& scratchDirectory() { return scratchFolder(); }
+
 #ifdef _WIN32
 
 TemporaryFile::TemporaryFile(const char* prefix) {
-  // The runtime has no exclusive unique-name creation, so names are drawn until one is free.
-  static uint32_t sequence = 0;
-  uint32_t seed = GetCurrentProcessId() * 2654435761u ^ static_cast<uint32_t>(GetTickCount64());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    uint32_t value = seed + 0x9E3779B9u * ++sequence;
-    value ^= value >> 15;
-    value *= 0x2C1B3C6Du;
-    value ^= value >> 12;
-    std::string name = prefix;
-    for (int i = 0; i < 6; ++i, value /= 36) name += "abcdefghijklmnopqrstuvwxyz0123456789"[value % 36];
-    stream_ = createNewFile(name, NewFileAccess::ReadWrite);
-    if (stream_) {
-      path_ = name;
-      removeAtExit(path_, false, stream_);  // a run that fails while it is open exits past the destructor
-      return;
-    }
-    if (errno != EEXIST) return;
-  }
+  // The runtime has no exclusive unique-name creation of its own.
+  stream_ = createUniqueFile(scratchDirectory() + prefix, NewFileAccess::ReadWrite, &path_);
+  if (stream_) removeAtExit(path_, false, stream_);  // a run that fails while it is open exits past the destructor
 }
 
 bool TemporaryFile::remove() {
@@ -55,7 +47,7 @@ bool TemporaryFile::remove() {
 #else
 
 TemporaryFile::TemporaryFile(const char* prefix) {
-  std::string pattern = std::string(prefix) + "XXXXXX";
+  std::string pattern = scratchDirectory() + prefix + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int descriptor = mkstemp(name.data());

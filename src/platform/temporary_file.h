@@ -4,12 +4,18 @@
 
 namespace kavri {
 
-// A scratch file in the current directory, created exclusively under a unique name so that
+// Where scratch files go: a directory with its trailing separator, or "" (the default) for the
+// current directory. A run points it beside its target, so that a read-only or full current
+// directory does not stop a run whose target is elsewhere.
+void setScratchDirectory(const std::string& directory);
+const std::string& scratchDirectory();
+
+// A scratch file in the scratch directory, created exclusively under a unique name so that
 // no file of the user's is ever overwritten; the file is deleted when the object goes away, or
 // at exit if the run ends while it still exists.
 class TemporaryFile {
  public:
-  // Creates "<prefix>XXXXXX" opened for binary reading and writing. On failure stream() is null
+  // Creates "<scratch directory><prefix>XXXXXX" opened for binary reading and writing. On failure stream() is null
   // and errno tells why.
   explicit TemporaryFile(const char* prefix);
   ~TemporaryFile();

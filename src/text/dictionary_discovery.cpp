@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "common/ascii.h"
 #include "platform/directory_listing.h"
 #include "text/dictionary_directory.h"
 #include "text/dictionary_reader.h"
@@ -14,7 +15,7 @@ namespace {
 
 std::string lowered(std::string name) {
   for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    c = static_cast<char>(toAsciiLower(static_cast<unsigned char>(c)));
   }
   return name;
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "model/booked_allocator.h"
+#include "common/booked_allocator.h"
 
 namespace kavri {
 

@@ -1,11 +1,12 @@
 #include "text/text_decoder.h"
 
-#include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
-#include "filter/dictionary_filter.h"
+#include "common/ascii.h"
 #include "frontend/progress.h"
-#include "platform/error_text.h"
+#include "platform/path_separator.h"
 #include "text/dictionary_directory.h"
 #include "text/transformed_stream.h"
 #include "text/vyk_state.h"
@@ -13,8 +14,6 @@
 namespace kavri {
 
 namespace {
-
-bool isAsciiLower(int c) { return c >= 'a' && c <= 'z'; }
 
 // Reads 4 bytes big-endian; false at the end of the stream.
 bool readBigEndian(FILE* source, uint32_t& value) {
@@ -50,42 +49,46 @@ uint8_t upperInPair0(uint8_t byte) {
 
 }  // namespace
 
-TextDecoder::TextDecoder(Filter& filter) : filter_(filter), lineEnds_(std::make_unique<LineEndCoder>()) {
+TextDecoder::TextDecoder(EncodedInput& input) : input_(input), lineEnds_(std::make_unique<LineEndCoder>()) {
   chunk_.reserve(4096);
 }
 
 TextDecoder::~TextDecoder() = default;
 
 bool TextDecoder::stage() {
-  if (filter_.tmp) {
-    source_ = filter_.tmp;
+  if (input_.tmp) {
+    source_ = input_.tmp;
     fromFilterTmp_ = true;
     return true;
   }
   staging_ = std::make_unique<TemporaryFile>("kavri-vyk-");
   FILE* file = staging_->stream();
-  if (!file) {
-    reportSystemError("temporary file");
-    std::exit(1);
-  }
+  if (!file) input_.failure = std::string("cannot create a scratch file: ") + std::strerror(errno);
   uint32_t total = 0;
   for (int i = 0; i < 4; ++i) {
-    int c = filter_.nextEncodedByte() & 255;
+    int c = input_.nextEncodedByte() & 255;
     total = (total << 8) | static_cast<uint32_t>(c);
-    std::putc(c, file);
+    if (file) std::putc(c, file);
   }
-  if (filter_.decodedSize >= 0 && total > maxTextStreamLength(filter_.decodedSize)) {
+  if (input_.decodedSize >= 0 && total > maxTextStreamLength(input_.decodedSize)) {
     std::printf("File is corrupted!\n");
+    input_.failure = "damaged text stream (its length does not fit the file)";
     return false;
   }
+  // The whole stream is taken from the payload even when it cannot be kept, so the payload
+  // stays in step for the files after this one.
   int64_t rest = static_cast<int64_t>(total) - 4;
   for (int64_t k = 0; k < rest; ++k) {
-    std::putc(filter_.nextEncodedByte() & 255, file);
+    // A payload cut short ends here, not after gigabytes of a length read from garbage.
+    if (input_.cutShort()) return false;
+    int c = input_.nextEncodedByte() & 255;
+    if (file) std::putc(c, file);
     if (k < 0x7FFFFFFF) showProgress(static_cast<int>(k));
   }
+  if (!file) return false;
   if (std::fflush(file) != 0 || std::ferror(file)) {
-    reportSystemError(staging_->path());
-    std::exit(1);
+    input_.failure = staging_->path() + ": cannot write: " + std::strerror(errno != 0 ? errno : EIO);
+    return false;
   }
   std::rewind(file);
   source_ = file;
@@ -111,8 +114,10 @@ bool TextDecoder::start() {
   std::rewind(source_);
   uint32_t total = 0;
   int header1, header2;
-  if (!readBigEndian(source_, total) || (header1 = std::getc(source_)) == EOF || (header2 = std::getc(source_)) == EOF)
+  if (!readBigEndian(source_, total) || (header1 = std::getc(source_)) == EOF || (header2 = std::getc(source_)) == EOF) {
+    input_.failure = "damaged text stream (cut short)";
     return false;
+  }
 
   vykState.transformMode = header1 & 3;
   TransformOptions options = optionsFromHeader(header1, header2);
@@ -124,7 +129,10 @@ bool TextDecoder::start() {
   if (has(OPTION_USE_DICTIONARY)) {
     int pair = std::getc(source_);
     std::string shortPart, mainPart;
-    if (pair == EOF || !readNameField(source_, shortPart) || !readNameField(source_, mainPart)) return false;
+    if (pair == EOF || !readNameField(source_, shortPart) || !readNameField(source_, mainPart)) {
+      input_.failure = "damaged text stream (cut short)";
+      return false;
+    }
     vykState.dictionary.activePair = pair;
     if (!shortPart.empty()) shortPath = shortDictionaryPath(shortPart);
     if (!mainPart.empty()) mainPath = mainDictionaryPath(mainPart);
@@ -133,7 +141,15 @@ bool TextDecoder::start() {
   bool loaded = loadDictionaries(mainPath.empty() ? nullptr : mainPath.c_str(),
                                  shortPath.empty() ? nullptr : shortPath.c_str(), false, nullptr);
   if (vykState.dictionary.activePair >= CHARSET_PAIRS) vykState.dictionary.activePair = 0;
-  if (!loaded) return false;
+  if (!loaded) {
+    const std::string& unopened = vykState.dictionary.unopenedPath;
+    if (unopened.empty())
+      input_.failure = "damaged text stream (its dictionaries do not fit it)";
+    else
+      input_.failure = "dictionary " + unopened.substr(directoryOf(unopened).size()) + " cannot be opened in " +
+                        directoryOf(unopened);
+    return false;
+  }
 
   std::vector<uint8_t> side;
   readSideStream(total, headerLength, side);
@@ -144,7 +160,7 @@ bool TextDecoder::start() {
   bodyLeft_ = static_cast<int64_t>(total) - headerLength - m - 4;
   if (bodyLeft_ < 0) bodyLeft_ = 0;
   // The check counts every byte of the stream; the body adds its own as it is read.
-  if (fromFilterTmp_) filter_.consumed += static_cast<int>(headerLength + m + 4);
+  if (fromFilterTmp_) input_.consumed += static_cast<int>(headerLength + m + 4);
 
   eolModelFresh_ = true;
   lineStart_ = -1;
@@ -170,7 +186,7 @@ bool TextDecoder::start() {
 int TextDecoder::nextBodyByte() {
   if (bodyLeft_ <= 0) return END;
   --bodyLeft_;
-  int c = fromFilterTmp_ ? filter_.nextEncodedByte() : std::getc(source_);
+  int c = fromFilterTmp_ ? input_.nextEncodedByte() : std::getc(source_);
   if (c == EOF) bodyLeft_ = 0;
   return c;
 }
@@ -187,7 +203,10 @@ int TextDecoder::decode() {
     chunk_.clear();
     chunkRead_ = 0;
     step();
-    if (vykState.streamCorrupted) phase_ = PHASE_FINISHED;
+    if (vykState.streamCorrupted) {
+      phase_ = PHASE_FINISHED;
+      input_.failure = "damaged text stream";
+    }
     if (!chunk_.empty()) return chunk_[chunkRead_++];
     if (phase_ == PHASE_FINISHED) return -1;
   }

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "filter/filter.h"
 #include "platform/temporary_file.h"
+#include "text/encoded_input.h"
 #include "text/line_end_coder.h"
 #include "text/transform_options.h"
 
@@ -14,18 +14,20 @@ namespace kavri {
 // The decoder of the text transform, serving one DictionaryFilter: decode() returns the next
 // restored byte, or -1 once the stream is used up or found damaged.
 //
-// While a file is checked the stream is read from filter.tmp. While extracting, the first call
-// copies the whole stream (its length comes first) from filter.nextEncodedByte() into a
+// While a file is checked the stream is read from input.tmp. While extracting, the first call
+// copies the whole stream (its length comes first) from input.nextEncodedByte() into a
 // temporary file of its own, so the payload coder has moved past this stream whatever happens
-// next. filter.consumed ends equal to the stream's length for a well-formed stream.
+// next. input.consumed ends equal to the stream's length for a well-formed stream.
 //
 // Damaged streams end the file early, never the process: "File is corrupted!" for a codeword
 // that names no loaded word, "File is corrupted! (RangeCoder)" for a side stream that runs out,
-// "error" for a four-byte codeword without a class-1 last byte (decoding goes on). A staging file
-// that cannot be written is the one fatal failure (status 1).
+// "error" for a four-byte codeword without a class-1 last byte (decoding goes on). A stream that
+// cannot be restored (damaged, a dictionary it names cannot be opened, a staging file that
+// cannot be written) sets input.failure to why; the stream is still taken from the payload
+// whole, so the files after it decode in step.
 class TextDecoder {
  public:
-  explicit TextDecoder(Filter& filter);
+  explicit TextDecoder(EncodedInput& input);
   ~TextDecoder();
   TextDecoder(const TextDecoder&) = delete;
   TextDecoder& operator=(const TextDecoder&) = delete;
@@ -51,7 +53,7 @@ class TextDecoder {
   int upperInActive(int b) const;
   bool has(TransformOptions option) const { return (options_ & option) != 0; }
 
-  Filter& filter_;
+  EncodedInput& input_;
   bool firstCall_ = true;
   Phase phase_ = PHASE_NOT_STARTED;
   std::unique_ptr<TemporaryFile> staging_;

@@ -2,20 +2,15 @@
 
 #include <string>
 
-#include "filter/text_analysis.h"
+#include "common/ascii.h"
+#include "common/byte_order.h"
+#include "text/text_analysis.h"
 #include "text/dictionary_directory.h"
 #include "text/vyk_state.h"
 
 namespace kavri {
 
 namespace {
-
-bool isAsciiLower(int c) { return c >= 'a' && c <= 'z'; }
-bool isAsciiUpper(int c) { return c >= 'A' && c <= 'Z'; }
-
-void putBigEndian(uint32_t value, FILE* output) {
-  for (int shift = 24; shift >= 0; shift -= 8) std::putc(static_cast<int>((value >> shift) & 255), output);
-}
 
 // Pair-0 capital (ASCII or national) to its lower-case letter; other bytes unchanged.
 uint8_t lowerInPair0(uint8_t byte) {
@@ -68,7 +63,7 @@ void TextEncoder::encode(FILE* input, int n, FILE* output, const TransformPlan& 
   vykState.transformOptions = options_;
 
   long start = std::ftell(output_);
-  putBigEndian(0, output_);
+  putBigEndian32(0, output_);
   std::putc(headerByte(1, options_, vykState.transformMode), output_);
   std::putc(headerByte(2, options_, vykState.transformMode), output_);
   if (!loadDictionaries(plan.mainPath.empty() ? nullptr : plan.mainPath.c_str(),
@@ -92,11 +87,11 @@ void TextEncoder::encode(FILE* input, int n, FILE* output, const TransformPlan& 
     std::fwrite(side.data(), 1, side.size(), output_);
     sideLength = static_cast<uint32_t>(side.size());
   }
-  putBigEndian(sideLength, output_);
+  putBigEndian32(sideLength, output_);
 
   long end = std::ftell(output_);
   std::fseek(output_, start, SEEK_SET);
-  putBigEndian(static_cast<uint32_t>(end - start), output_);
+  putBigEndian32(static_cast<uint32_t>(end - start), output_);
   std::fseek(output_, 0, SEEK_END);
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "text/transform_options.h"
 
 namespace kavri {
@@ -6,6 +8,11 @@ namespace kavri {
 // The transformed stream of one file: total length (4 bytes, big-endian, these included), two
 // header bytes, the active pair and the short and main dictionary names when a dictionary is
 // used, the body, the line-end side stream and its length (4 bytes, big-endian).
+
+// The longest transformed stream kept for a file of n bytes. Far above what the transform writes
+// (a few bytes per character at worst), it bounds what extraction pulls for a damaged length; a
+// longer stream would be stored untransformed instead.
+inline int64_t maxTextStreamLength(int64_t n) { return 16 * n + 65536; }
 
 // The options a stream header records: header byte 1 holds the mode in bits 0-1 and five options,
 // header byte 2 capital conversion. The rest come from the mode's defaults.

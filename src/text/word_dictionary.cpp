@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/crc32.h"
 #include "text/dictionary_directory.h"
 #include "text/dictionary_reader.h"
 #include "text/vyk_state.h"
@@ -21,6 +22,12 @@ uint32_t probePosition(uint32_t hash, int probe, int length) {
   return (hash + stride[probe] * static_cast<uint32_t>(length)) & WORD_HASH_MASK;
 }
 
+// Tokens hold no byte below 0x21, so a zero byte ends each one unambiguously.
+void addToken(Crc32& content, const std::string& token) {
+  content.add(token.data(), token.size());
+  content.add(0);
+}
+
 bool sameWord(const WordDictionary& dict, int index, const uint8_t* bytes, int length) {
   return dict.length(index) == length && std::memcmp(dict.word(index), bytes, static_cast<size_t>(length)) == 0;
 }
@@ -28,12 +35,14 @@ bool sameWord(const WordDictionary& dict, int index, const uint8_t* bytes, int l
 // Reads the six charset pairs into (or, for a short dictionary, after) the letters already in
 // the tables. Scores each pair by how often the sampled text uses its letters, earlier letters
 // weighing more.
-void readCharsetPairs(FILE* file, WordDictionary& dict, const uint32_t* byteCounts, int64_t score[CHARSET_PAIRS]) {
+void readCharsetPairs(FILE* file, WordDictionary& dict, const uint32_t* byteCounts, int64_t score[CHARSET_PAIRS],
+                      Crc32& content) {
   std::string line;
   for (int m = 0; m < CHARSET_PAIRS; ++m) {
     CharsetPair& pair = dict.pairs[m];
     for (int upper = 1; upper >= 0; --upper) {
       readDictionaryToken(file, line);
+      addToken(content, line);
       int k = 0;
       for (char letter : line) {
         uint8_t byte = static_cast<uint8_t>(letter);
@@ -62,6 +71,7 @@ bool checkCharsets(const WordDictionary& dict, std::string_view firstPath, std::
 }
 
 void reportUnopenedDictionary(std::string_view path) {
+  vykState.dictionary.unopenedPath = std::string(path);
   std::fputs("Can't open dictionary ", stdout);
   std::fwrite(path.data(), 1, path.size(), stdout);  // all of it, also past a zero byte
   std::fputc('\n', stdout);
@@ -77,12 +87,13 @@ void allocateWordTables(WordDictionary& dict) {
 
 // Reads words up to the end of the file. Returns false once the capacity is reached, which ends
 // the reading of every file of this load.
-bool readWords(FILE* file, WordDictionary& dict) {
+bool readWords(FILE* file, WordDictionary& dict, Crc32& content) {
   std::string token;
   const CharsetPair& base = dict.pairs[0];
   const CharsetPair& national = dict.pairs[5];
   const int capacity = dict.codewords.layout.capacity;
   while (readDictionaryToken(file, token)) {
+    addToken(content, token);
     if (dict.activePair == 5) {
       for (char& byte : token) {
         int position = base.lowerPosition[static_cast<uint8_t>(byte)];
@@ -135,6 +146,8 @@ bool loadDictionaries(std::string_view mainPath, std::string_view shortPath, boo
                       const uint32_t* byteCounts) {
   WordDictionary& dict = vykState.dictionary;
   const TransformOptions options = vykState.transformOptions;
+  dict.contentCrc.reset();
+  dict.unopenedPath.clear();
   dict.releaseWords();
   dict.clearHashIndex();
   for (CharsetPair& pair : dict.pairs) pair.clear();
@@ -158,9 +171,11 @@ bool loadDictionaries(std::string_view mainPath, std::string_view shortPath, boo
   }
   const int64_t wordCount = readDictionaryWordCount(mainFile);
   skipDictionaryLine(mainFile);
+  Crc32 content;
+  for (int shift = 56; shift >= 0; shift -= 8) content.add(static_cast<uint8_t>(static_cast<uint64_t>(wordCount) >> shift));
 
   int64_t score[CHARSET_PAIRS] = {};
-  readCharsetPairs(mainFile, dict, choosePair ? byteCounts : nullptr, score);
+  readCharsetPairs(mainFile, dict, choosePair ? byteCounts : nullptr, score, content);
   if (choosePair) {
     int best = 0;
     for (int m = 1; m < 5; ++m) {
@@ -183,7 +198,7 @@ bool loadDictionaries(std::string_view mainPath, std::string_view shortPath, boo
       return false;
     }
     skipDictionaryLine(shortFile);
-    readCharsetPairs(shortFile, dict, nullptr, score);
+    readCharsetPairs(shortFile, dict, nullptr, score, content);
     if (!checkCharsets(dict, shortPath, mainPath)) {
       std::fclose(shortFile);
       std::fclose(mainFile);
@@ -191,13 +206,14 @@ bool loadDictionaries(std::string_view mainPath, std::string_view shortPath, boo
     }
     computeCodewordLayout(dict.codewords, options, dict.active(), wordCount);
     allocateWordTables(dict);
-    keepReading = readWords(shortFile, dict);
+    keepReading = readWords(shortFile, dict, content);
     std::fclose(shortFile);
   } else {
     computeCodewordLayout(dict.codewords, options, dict.active(), wordCount);
     allocateWordTables(dict);
   }
-  if (keepReading) readWords(mainFile, dict);
+  if (keepReading) readWords(mainFile, dict, content);
+  dict.contentCrc = content.value();
 
   // The word list is already in the text's charset; the text is then used as it is.
   if (choosePair && dict.activePair == 5) {

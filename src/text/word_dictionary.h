@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "model/booked_allocator.h"
+#include "common/booked_allocator.h"
 #include "text/charset_pair.h"
 #include "text/codewords.h"
 
@@ -28,6 +30,15 @@ struct WordDictionary {
   Codewords codewords;
 
   int count = 0;  // next free index: 1 + number of loaded words (0 before any load)
+
+  // Set by a load that read dictionary files: the CRC-32 of their parsed content in the order it
+  // is read (the main file's word count as 8 bytes big-endian, the charset lines of the main and
+  // the short file, then the words of the short and the main file, each token followed by a zero
+  // byte). Line ends and the short file's first line do not count, so a copy with other line
+  // ends matches, while any change to what decoding uses does not.
+  std::optional<uint32_t> contentCrc;
+  // The dictionary file the last load could not open ("" when none).
+  std::string unopenedPath;
 
   // hashIndex: 2^21 word indices (0 = empty). Discovery uses the same table for its sample
   // slots (see DictionarySample), so a load always starts by clearing it.

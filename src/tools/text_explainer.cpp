@@ -1,6 +1,6 @@
 #include "tools/text_explainer.h"
 
-#include "filter/text_analysis.h"
+#include "text/text_analysis.h"
 #include "text/dictionary_directory.h"
 #include "text/vyk_state.h"
 #include "tools/word_counts.h"

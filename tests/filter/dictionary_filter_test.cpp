@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/history_buffer.h"
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
 #include "text/vyk_state.h"
@@ -65,10 +65,7 @@ std::string binaryWithText() {
 
 class DictionaryFilterTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    buildTables();
-    if (!predictorState.history) HistoryBuffer::create(1u << 16);
-  }
+  static void SetUpTestSuite() { buildTables(); }
   void SetUp() override { useDictionaries({}); }
 
   void useDictionaries(const std::vector<std::string>& names) {

@@ -60,14 +60,14 @@ TEST(ArchiveEndToEnd, OptionWithTrailingCharactersUsesItsDigit) {
 TEST(ArchiveEndToEnd, EmptyArchiveIsHeaderAndOneFlushByte) {
   ScratchDirectory dir;
   RunResult r = runKavri(dir.path(), {"a.kv", "missing"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("missing: "), std::string::npos);
-  EXPECT_EQ(dir.read("a.kv"), std::string("kavri -0\r\n\x1a") + '\0');
-  EXPECT_NE(r.out.find("0 -> 12\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 1);  // a named input was left out
+  EXPECT_NE(r.err.find("missing: not stored: "), std::string::npos);
+  EXPECT_EQ(testing::withoutIntegrityRecord(dir.read("a.kv")), std::string("kavri -0\r\n\x1a") + '\0');
+  EXPECT_NE(r.out.find("0 -> 36\n"), std::string::npos) << r.out;
 
   RunResult read = runKavri(dir.path(), {"a.kv", "out1"});
   EXPECT_EQ(read.status, 0);
-  EXPECT_NE(read.out.find("No more files to extract\n12 -> 0\n"), std::string::npos) << read.out;
+  EXPECT_NE(read.out.find("No more files to extract\n36 -> 0\n"), std::string::npos) << read.out;
 }
 
 TEST(ArchiveEndToEnd, CreateExtractAndCompareSeveralFiles) {
@@ -116,7 +116,7 @@ TEST(ArchiveEndToEnd, PerFileFiguresAndFlushByteAddUpToThePayload) {
   std::regex figure(" -> +([0-9]+)   \n");
   long sum = 0;
   for (std::sregex_iterator it(r.out.begin(), r.out.end(), figure), end; it != end; ++it) sum += std::stol((*it)[1]);
-  std::string archive = dir.read("a.kv");
+  std::string archive = testing::withoutIntegrityRecord(dir.read("a.kv"));
   size_t payload = archive.size() - (archive.find('\x1a') + 1);
   EXPECT_EQ(static_cast<size_t>(sum + 1), payload);
 }
@@ -186,8 +186,8 @@ TEST(ArchiveEndToEnd, UnreadableFileIsLeftOutAndOthersStored) {
   ScratchDirectory dir;
   dir.write("good", "data");
   RunResult r = runKavri(dir.path(), {"a.kv", "nothere", "good"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("nothere: No such file or directory\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("nothere: not stored: No such file or directory\n"), std::string::npos) << r.err;
   EXPECT_EQ(dir.read("a.kv").substr(0, 19), "kavri -0\r\n4\tgood\r\n\x1a");
 }
 
@@ -212,24 +212,27 @@ TEST(ArchiveEndToEnd, IncompleteAndDamagedArchives) {
   EXPECT_EQ(r.err, "Archive h.kv is incomplete\n");
   expectExitReportLast(r);
 
-  // A payload cut short or replaced by noise decodes to wrong data but never fails or hangs.
+  // A payload cut short is found out at once; one replaced by noise, without a record to check
+  // it against, decodes to wrong data, but it never fails or hangs.
   dir.write("f", randomBytes(3000, 3));
   ASSERT_EQ(runKavri(dir.path(), {"a.kv", "f"}).status, 0);
   std::string archive = dir.read("a.kv");
   size_t payload = archive.find('\x1a') + 1;
   dir.write("cut.kv", archive.substr(0, payload + 100));
   dir.write("noise.kv", archive.substr(0, payload) + randomBytes(500, 9));
-  for (const char* name : {"cut.kv", "noise.kv"}) {
-    ScratchDirectory out;
-    RunResult x = runKavri(out.path(), {dir.file(name), "restored"});
-    EXPECT_EQ(x.status, 0);
-    EXPECT_EQ(out.read("restored").size(), 3000u);
-  }
+  ScratchDirectory out;
+  RunResult cut = runKavri(out.path(), {dir.file("cut.kv"), "restored"});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.err.find("cut.kv: archive is truncated\n"), std::string::npos) << cut.err;
+  EXPECT_FALSE(out.exists("restored"));
+  RunResult noise = runKavri(out.path(), {dir.file("noise.kv"), "restored"});
+  EXPECT_EQ(noise.status, 1) << noise.err;
 
-  // Sizes that are negative or do not fit in 32 bits end the entry loop.
+  // Sizes that are negative or do not fit in 32 bits are a damaged header.
   dir.write("big.kv", header("0", {{"x", 0}}).substr(0, 10) + "99999999999\tx\r\n\x1a" + std::string(4, '\0'));
   RunResult big = runKavri(dir.path(), {"big.kv"});
-  EXPECT_EQ(big.status, 0);
+  EXPECT_EQ(big.status, 1);
+  EXPECT_NE(big.err.find("big.kv: damaged header, entry 1\n"), std::string::npos) << big.err;
   EXPECT_FALSE(dir.exists("x"));
 }
 
@@ -238,14 +241,15 @@ TEST(ArchiveEndToEnd, UnsafeStoredNamesAreNotWritten) {
   ScratchDirectory outside;
   dir.write("f", "payload");
   ASSERT_EQ(runKavri(dir.path(), {"a.kv", "f"}).status, 0);
-  std::string archive = dir.read("a.kv");
+  // Hand-made headers in front of the payload alone, as in an archive without a record.
+  std::string archive = testing::withoutIntegrityRecord(dir.read("a.kv"));
   std::string payload = archive.substr(archive.find('\x1a') + 1);
   const std::string names[] = {outside.file("abs"), "../escaped", "sub/../../escaped", "C:evil", "\\\\server\\share"};
   ScratchDirectory work;
   for (const std::string& name : names) {
     work.write("h.kv", "kavri -0\r\n7\t" + name + "\r\n\x1a" + payload);
     RunResult r = runKavri(work.path(), {"h.kv"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(name + ": unsafe name\n"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("skipped    \n"), std::string::npos);
   }
@@ -254,7 +258,9 @@ TEST(ArchiveEndToEnd, UnsafeStoredNamesAreNotWritten) {
 
   // A safe relative name gets its directories; a symbolic link on the way is not followed.
   work.write("d.kv", "kavri -0\r\n7\tnew/dir/f\r\n\x1a" + payload);
-  EXPECT_EQ(runKavri(work.path(), {"d.kv"}).status, 0);
+  RunResult nested = runKavri(work.path(), {"d.kv"});
+  EXPECT_EQ(nested.status, 0) << nested.err;
+  EXPECT_NE(nested.err.find("d.kv: no integrity record"), std::string::npos) << nested.err;
   EXPECT_EQ(work.read("new/dir/f"), "payload");
   ASSERT_EQ(symlink(outside.path().c_str(), work.file("link").c_str()), 0);
   work.write("l.kv", "kavri -0\r\n7\tlink/f\r\n\x1a" + payload);
@@ -266,6 +272,7 @@ TEST(ArchiveEndToEnd, UnsafeStoredNamesAreNotWritten) {
   work.write("g.kv", "kavri -0\r\n7\tdangling\r\n\x1a" + payload);
   RunResult dangling = runKavri(work.path(), {"g.kv"});
   EXPECT_NE(dangling.out.find("skipped    \n"), std::string::npos) << dangling.out;
+  EXPECT_EQ(dangling.status, 1);
   EXPECT_FALSE(outside.exists("target"));
 }
 
@@ -283,9 +290,9 @@ TEST(ArchiveEndToEnd, NamesThatWouldBreakTheHeaderAreLeftOut) {
   std::string fitsPath = dir.file(fits), tooLongPath = dir.file(tooLong);
   ASSERT_EQ(std::to_string(1).size() + 1 + fitsPath.size(), 510u);
   RunResult r = runKavri(dir.path(), {"a.kv", "bad\nname", tooLongPath, fitsPath, "ok"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("bad\nname: name cannot be stored"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(tooLongPath + ": name cannot be stored"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("bad\nname: not stored: the name cannot be stored"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(tooLongPath + ": not stored: the name cannot be stored"), std::string::npos) << r.err;
   EXPECT_EQ(dir.read("a.kv").substr(0, 10 + 512 + 7), "kavri -0\r\n1\t" + fitsPath + "\r\n1\tok\r\n\x1a");
   ScratchDirectory out;
   RunResult x = runKavri(out.path(), {dir.file("a.kv"), "first", "second"});
@@ -300,14 +307,15 @@ TEST(ArchiveEndToEnd, WriteErrorsFailTheRun) {
   dir.write("f", randomBytes(20000, 5));
   RunResult create = runKavri(dir.path(), {"a.kv", "f"}, "", limit);
   EXPECT_EQ(create.status, 1);
-  EXPECT_NE(create.err.find("a.kv: File too large\n"), std::string::npos) << create.err;
+  EXPECT_NE(create.err.find("a.kv: cannot write: File too large\n"), std::string::npos) << create.err;
   expectExitReportLast(create);
+  EXPECT_FALSE(dir.exists("a.kv"));
 
   ASSERT_EQ(runKavri(dir.path(), {"b.kv", "f"}).status, 0);
   ScratchDirectory out;
   RunResult extract = runKavri(out.path(), {dir.file("b.kv")}, "", limit);
   EXPECT_EQ(extract.status, 1);
-  EXPECT_NE(extract.err.find("f: File too large\n"), std::string::npos) << extract.err;
+  EXPECT_NE(extract.err.find("f: cannot write: File too large\n"), std::string::npos) << extract.err;
   EXPECT_EQ(extract.out.find("extracted"), std::string::npos);
   EXPECT_FALSE(out.exists("f"));  // the partial output is removed
 }

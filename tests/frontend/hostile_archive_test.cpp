@@ -23,7 +23,8 @@ using testing::RunResult;
 using testing::runKavri;
 using testing::ScratchDirectory;
 
-// The payload of an archive kavri made of the given files, from its 0x1A on.
+// The payload of an archive kavri made of the given files, from its 0x1A on, without the
+// integrity record (which would not match a crafted header).
 std::string payloadOf(const std::vector<std::pair<std::string, std::string>>& files) {
   ScratchDirectory dir;
   std::vector<std::string> args = {"a.kv"};
@@ -32,7 +33,7 @@ std::string payloadOf(const std::vector<std::pair<std::string, std::string>>& fi
     args.push_back(name);
   }
   EXPECT_EQ(runKavri(dir.path(), args).status, 0);
-  std::string archive = dir.read("a.kv");
+  std::string archive = testing::withoutIntegrityRecord(dir.read("a.kv"));
   return archive.substr(archive.find('\x1a'));
 }
 
@@ -52,17 +53,18 @@ std::map<std::string, std::string> snapshot(const std::string& root) {
   return files;
 }
 
-TEST(HostileArchive, SizesThatDoNotFitInSignedThirtyTwoBitsEndTheEntries) {
+TEST(HostileArchive, SizesThatAreNoThirtyTwoBitSizeAreADamagedHeader) {
   // Several would come out as small positive sizes if they were cut to 32 bits (2^32 + 7 as 7);
-  // each ends the entries, so the one after it is never reached.
+  // each is a damaged header, so the entry after it is never reached.
   const std::string payload = payloadOf({{"f", "payload"}});
-  const char* sizes[] = {"2147483648", "4294967303", "-4294967289", "18446744073709551623", "99999999999999999999999"};
+  const char* sizes[] = {"2147483648", "4294967303", "-4294967289", "18446744073709551623", "99999999999999999999999",
+                         "-1", "", "12x", "0x10", " -7"};
   for (const char* size : sizes) {
     ScratchDirectory dir;
     dir.write("h.kv", std::string("kavri -0\r\n") + size + "\tx\r\n7\ty\r\n" + payload);
     RunResult r = runKavri(dir.path(), {"h.kv"});
-    EXPECT_EQ(r.status, 0) << size;
-    EXPECT_EQ(r.out.rfind("-1\tx: ", 0), 0u) << size << "\n" << r.out;
+    EXPECT_EQ(r.status, 1) << size;
+    EXPECT_EQ(r.err, "h.kv: damaged header, entry 1\n") << size;
     EXPECT_EQ(r.out.find("\ty"), std::string::npos) << r.out;
     EXPECT_FALSE(dir.exists("x"));
     EXPECT_FALSE(dir.exists("y"));
@@ -94,16 +96,16 @@ TEST(HostileArchive, HeadersThatAreNotWhole) {
   }
 }
 
-TEST(HostileArchive, PayloadEndingAtTheMarkerStillRestoresEverySize) {
-  // No payload byte at all: every stored file comes back at its stated size, from nothing.
+TEST(HostileArchive, PayloadEndingAtTheMarkerIsTruncated) {
+  // No payload byte at all: the first file already needs bytes that are not there.
   ScratchDirectory dir;
   dir.write("h.kv", "kavri -0\r\n20000\tfirst\r\n0\tempty\r\n3\tprog.exe\r\n\x1a");
   RunResult r = runKavri(dir.path(), {"h.kv"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(dir.read("first").size(), 20000u);
-  EXPECT_TRUE(dir.exists("empty"));
-  EXPECT_EQ(dir.read("prog.exe").size(), 3u);
-  EXPECT_NE(r.out.find("45 -> 20003"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "h.kv: archive is truncated\n");
+  EXPECT_FALSE(dir.exists("first"));
+  EXPECT_FALSE(dir.exists("empty"));
+  EXPECT_FALSE(dir.exists("prog.exe"));
 }
 
 TEST(HostileArchive, FilteredStreamCutShortOrReplacedByNoise) {
@@ -117,9 +119,14 @@ TEST(HostileArchive, FilteredStreamCutShortOrReplacedByNoise) {
       std::string damaged = payload.substr(0, cut) + (noise ? randomBytes(payload.size(), static_cast<unsigned>(cut)) : "");
       dir.write("h.kv", "kavri -0\r\n" + std::to_string(code.size()) + "\tprog.exe\r\n10\tafter\r\n" + damaged);
       RunResult r = runKavri(dir.path(), {"h.kv"});
-      EXPECT_EQ(r.status, 0) << cut << noise;
-      EXPECT_EQ(dir.read("prog.exe").size(), code.size());
-      EXPECT_EQ(dir.read("after").size(), 10u);
+      // Cut short, or (as no record follows it) ending before the last byte of the file.
+      EXPECT_EQ(r.status, 1) << cut << noise;
+      EXPECT_TRUE(r.err.find("h.kv: archive is truncated\n") != std::string::npos ||
+                  r.err.find("h.kv: unexpected bytes after the payload\n") != std::string::npos)
+          << r.err;
+      if (!noise) {
+        EXPECT_FALSE(dir.exists("after"));
+      }
     }
   }
 }
@@ -144,12 +151,13 @@ TEST(HostileArchive, RandomPayloadsUnderCraftedNamesWriteOnlyInside) {
   for (unsigned seed = 1; seed <= 6; ++seed) {
     root.write("work/h.kv", header + randomBytes(400 * seed, seed));
     RunResult r = runKavri(root.file("work"), {"h.kv"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(root.read("work/fresh.exe").size(), 300u);
-    EXPECT_EQ(root.read("work/fresh").size(), 300u);
-    // Names of files that exist (also through a link) are compared, which only reads them.
-    for (const char* unsafe : {"link/new", "real/deep/new", "../outside/new", "real/../../outside/new"})
+    EXPECT_EQ(r.status, 1) << r.err;
+    // Names of files that exist (also through a link) are compared, which only reads them. The
+    // noise may end the run early (the archive is truncated): only the entries it reached count.
+    for (const char* unsafe : {"link/new", "real/deep/new", "../outside/new", "real/../../outside/new"}) {
+      if (r.out.find(std::string("\t") + unsafe + ": ") == std::string::npos) continue;
       EXPECT_NE(r.err.find(std::string(unsafe) + ": unsafe name\n"), std::string::npos) << unsafe << "\n" << r.err;
+    }
     fs::remove(root.file("work/fresh.exe"));
     fs::remove(root.file("work/fresh"));
     fs::remove(root.file("work/h.kv"));
@@ -174,7 +182,7 @@ TEST(HostileArchive, StoredNamesOfWhatIsNoRegularFileAreNeitherReadNorWritten) {
   auto releaseHelper = [&] { close(open(dir.file("pipe").c_str(), O_RDONLY | O_NONBLOCK)); };
   RunResult r = runKavri(dir.path(), {"h.kv"}, "", release);
   releaseHelper();
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   for (const std::string& name : names) {
     EXPECT_NE(r.err.find(name + ": not a regular file\n"), std::string::npos) << name << "\n" << r.err;
     EXPECT_NE(r.out.find("\t" + name + ": skipped    \n"), std::string::npos) << r.out;

@@ -20,7 +20,9 @@ std::vector<std::string> readAll(const std::string& bytes) {
 TEST(LineReader, LineEndsAndStops) {
   using Lines = std::vector<std::string>;
   EXPECT_EQ(readAll("a\r\nb\nc"), (Lines{"a", "b"}));
-  EXPECT_EQ(readAll("a\rb\n\n"), (Lines{"ab", ""}));
+  // Only the CR of CR LF ends a line: a name with a CR in it keeps it.
+  EXPECT_EQ(readAll("a\rb\n\n"), (Lines{"a\rb", ""}));
+  EXPECT_EQ(readAll("a\r\r\nb\r"), (Lines{"a\r"}));
   EXPECT_EQ(readAll("x\ny\x1az\n"), (Lines{"x"}));
   EXPECT_EQ(readAll(std::string(600, 'q') + "\n"), (Lines{std::string(511, 'q'), std::string(89, 'q')}));
   // A line of exactly the buffer's length is one line, with either line end.

@@ -2,13 +2,17 @@
 // cannot store what its header promises says so, ends with status 1 and leaves no archive that a
 // later run would read as complete. Extracting onto a full disk leaves no partial file either.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <regex>
 #include <string>
 
+#include "support/kavri_child.h"
 #include "support/kavri_runner.h"
 
 namespace kavri {
@@ -27,26 +31,29 @@ void expectFailedWithoutArchive(const RunResult& r, const ScratchDirectory& dir)
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_FALSE(std::regex_search(r.out, totalsLine)) << r.out;
   EXPECT_TRUE(std::regex_search(r.out, exitReportLast)) << r.out;
-  EXPECT_NE(r.err.find("a.kv: not completed, removed\n"), std::string::npos) << r.err;
   EXPECT_FALSE(dir.exists("a.kv"));
+  // Neither the staged archive nor a filter's scratch file is left.
   for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
-    EXPECT_NE(entry.path().filename().string().rfind("kavri-tmp-", 0), 0u) << entry.path();
+    EXPECT_NE(entry.path().filename().string().rfind("kavri-", 0), 0u) << entry.path();
 }
 
-// Runs "kavri a.kv <file> gate1 gate2" with change run between the moment the size of <file> has
-// been taken and the moment its bytes are read. The two named pipes hold kavri back without any
-// sleep: it opens each while listing the files (and leaves them out, as they cannot be sized),
-// and each open waits for the helper to open the other end; the helper changes the file between
-// its two opens.
+// Runs "kavri a.kv" with the name of file on standard input and change run between the moment
+// the size of the file has been taken and the moment its bytes are read: kavri sizes each name
+// as it reads it (the close of the file says when), then waits for the next name, and stores the
+// files only after the empty line that ends the list.
 RunResult runWithChangeBetweenSizeAndStore(const ScratchDirectory& dir, const std::string& file,
                                            const std::string& change) {
-  for (const char* gate : {"gate1", "gate2"}) EXPECT_EQ(mkfifo(dir.file(gate).c_str(), 0600), 0);
-  std::string helper = "(cd '" + dir.path() + "' && timeout 20 sh -c 'exec 3>gate1; " + change + "; exec 4>gate2' </dev/null >/dev/null 2>&1) & ";
-  RunResult r = runKavri(dir.path(), {"a.kv", file, "gate1", "gate2"}, "", helper);
-  EXPECT_NE(r.err.find("gate1: Illegal seek\n"), std::string::npos) << r.err;
-  fs::remove(dir.file("gate1"));
-  fs::remove(dir.file("gate2"));
-  return r;
+  int watcher = inotify_init1(IN_CLOEXEC);
+  EXPECT_GE(watcher, 0);
+  EXPECT_GE(inotify_add_watch(watcher, dir.file(file).c_str(), IN_CLOSE_NOWRITE), 0);
+  testing::KavriChild kavri(dir.path(), {"a.kv"});
+  kavri.write(file + "\n");
+  alignas(inotify_event) char event[sizeof(inotify_event) + 256];
+  EXPECT_GT(read(watcher, event, sizeof event), 0);
+  close(watcher);
+  EXPECT_EQ(std::system(("cd '" + dir.path() + "' && " + change).c_str()), 0) << change;
+  kavri.write("\n");
+  return kavri.finish();
 }
 
 TEST(UnstableInput, FileThatShrinksVanishesOrTurnsIntoADirectoryFailsTheRun) {
@@ -57,8 +64,8 @@ TEST(UnstableInput, FileThatShrinksVanishesOrTurnsIntoADirectoryFailsTheRun) {
   } cases[] = {
       {"f", "truncate -s 100 f", "f: file changed while it was being stored\n"},
       {"prog.exe", "truncate -s 100 prog.exe", "prog.exe: file changed while it was being stored\n"},  // x86 path
-      {"f", "rm f", "f: No such file or directory\n"},
-      {"f", "rm f && mkdir f", "f: Is a directory\n"},
+      {"f", "rm f", "f: cannot read: No such file or directory\n"},
+      {"f", "rm f && mkdir f", "f: cannot read: Is a directory\n"},
   };
   for (const Case& c : cases) {
     ScratchDirectory dir;
@@ -89,9 +96,13 @@ TEST(UnstableInput, FilesThatCannotBeReadAreLeftOut) {
   ScratchDirectory dir;
   dir.write("good", "data");
   fs::create_directory(dir.file("folder"));
-  RunResult r = runKavri(dir.path(), {"a.kv", "folder", "good"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "folder: Is a directory\n");
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);  // never opened: that would wait for a writer
+  RunResult r = runKavri(dir.path(), {"a.kv", "folder", "pipe", "/dev/null", "good"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "folder: not stored: Is a directory\n"
+            "pipe: not stored: not a regular file\n"
+            "/dev/null: not stored: not a regular file\n");
   EXPECT_EQ(dir.read("a.kv").substr(0, 19), "kavri -0\r\n4\tgood\r\n\x1a");
 }
 
@@ -102,8 +113,8 @@ TEST(UnstableInput, FileWithoutReadPermissionIsLeftOut) {
   dir.write("locked", "secret");
   ASSERT_EQ(chmod(dir.file("locked").c_str(), 0), 0);
   RunResult r = runKavri(dir.path(), {"a.kv", "locked", "good"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "locked: Permission denied\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "locked: not stored: Permission denied\n");
   EXPECT_EQ(dir.read("a.kv").substr(0, 19), "kavri -0\r\n4\tgood\r\n\x1a");
 }
 
@@ -115,7 +126,7 @@ TEST(UnstableInput, FullDiskWhileListingOrFilteringFailsTheRun) {
     ScratchDirectory dir;
     dir.write("prog.exe", randomBytes(20000, 10));
     RunResult r = runKavri(dir.path(), {"a.kv", "prog.exe"}, "", "trap '' XFSZ; ulimit -f 8;");
-    EXPECT_TRUE(std::regex_search(r.err, std::regex("kavri-tmp-[A-Za-z0-9]{6}: File too large\n"))) << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("kavri-tmp-[A-Za-z0-9]{6}: cannot write: File too large\n"))) << r.err;
     expectFailedWithoutArchive(r, dir);
   }
   {
@@ -127,7 +138,7 @@ TEST(UnstableInput, FullDiskWhileListingOrFilteringFailsTheRun) {
       dir.write(args.back(), "x");
     }
     RunResult r = runKavri(dir.path(), args, "", "trap '' XFSZ; ulimit -f 1;");
-    EXPECT_NE(r.err.find("a.kv: File too large\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("a.kv: cannot write: File too large\n"), std::string::npos) << r.err;
     expectFailedWithoutArchive(r, dir);
   }
 }
@@ -145,10 +156,10 @@ TEST(UnstableInput, FullDiskWhileExtractingLeavesNoPartialFiles) {
   ScratchDirectory out;
   RunResult r = runKavri(out.path(), {dir.file("a.kv")}, "", "trap '' XFSZ; ulimit -f 8;");
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(std::regex_search(r.err, std::regex("kavri-vyk-[A-Za-z0-9]{6}: File too large\n"))) << r.err;
-  EXPECT_NE(r.err.find("notes.txt: not completed, removed\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::regex_search(
+      r.err, std::regex("notes.txt: cannot be restored: kavri-vyk-[A-Za-z0-9]{6}: cannot write: File too large\n")))
+      << r.err;
   EXPECT_EQ(r.out.find("extracted"), std::string::npos);
-  EXPECT_FALSE(std::regex_search(r.out, totalsLine)) << r.out;
   EXPECT_TRUE(fs::is_empty(out.path())) << r.err;
 }
 

@@ -30,7 +30,7 @@ std::vector<uint8_t> faxPage(int rows, unsigned seed) {
 
 TEST(BilevelImageModelTest, ContextsStayInTheirRangesAndThreeInputsEveryBit) {
   ModelBitDriver driver;
-  BilevelImageModel model;
+  BilevelImageModel model(driver.state());
   std::mt19937 random(7);
   std::vector<uint8_t> data = faxPage(12, 1);
   for (int i = 0; i < 3000; ++i) data.push_back(static_cast<uint8_t>(random()));
@@ -49,9 +49,9 @@ TEST(BilevelImageModelTest, ContextsStayInTheirRangesAndThreeInputsEveryBit) {
 // rows above is the pixel straight above the one to be predicted next, one, two and three rows up.
 TEST(BilevelImageModelTest, HistoriesLineUpWithThePixelsAbove) {
   ModelBitDriver driver;
-  BilevelImageModel model;
+  BilevelImageModel model(driver.state());
   const std::vector<uint8_t> page = faxPage(8, 3);
-  const PredictorState& s = predictorState;
+  const PredictorState& s = driver.state();
   int checked = 0;
   driver.codeBytes(model, page, [&](int) {
     if (s.position < 3 * kRowBytes + 2) return;
@@ -70,7 +70,7 @@ TEST(BilevelImageModelTest, HistoriesLineUpWithThePixelsAbove) {
 // two rows up; a page of black pixels fills every one of those bits.
 TEST(BilevelImageModelTest, AllBlackPageSetsEveryContextBit) {
   ModelBitDriver driver;
-  BilevelImageModel model;
+  BilevelImageModel model(driver.state());
   driver.codeBytes(model, std::vector<uint8_t>(4 * kRowBytes, 0xFF));
   EXPECT_EQ(model.pixelContext(0), 0xFFu);
   EXPECT_EQ(model.pixelContext(1), 0x1FFu);

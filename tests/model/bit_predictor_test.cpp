@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "coder/payload_coder.h"
+#include "common/memory_ledger.h"
 #include "model/bit_predictor.h"
-#include "model/history_buffer.h"
-#include "model/memory_ledger.h"
+#include "model/general_context_model.h"
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
 #include "model/refinement_chain.h"
@@ -17,16 +16,9 @@ namespace {
 
 class BitPredictorTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    buildTables();
-    MemoryLedger::setMem(65536);
-    HistoryBuffer::create(65536 * 8);
-  }
-  void SetUp() override {
-    predictorState = PredictorState{.history = predictorState.history, .historyMask = predictorState.historyMask};
-    std::memset(predictorState.history, 0, predictorState.historySize());
-    currentFilterType = 0;
-  }
+  static void SetUpTestSuite() { buildTables(); }
+  void SetUp() override { MemoryLedger::setMem(65536); }
+  void TearDown() override { MemoryLedger::setMem(65536); }
 
   // Size of the payload the coder writes for data, flush byte included.
   static long encodedSize(const std::string& data) {
@@ -44,24 +36,46 @@ class BitPredictorTest : public ::testing::Test {
 
 TEST_F(BitPredictorTest, FirstBitsMoveTheByteState) {
   BitPredictor predictor;
+  const PredictorState& state = predictor.state();
+  EXPECT_EQ(state.historySize(), 65536u * 8);
   EXPECT_EQ(predictor.p, 2048);
   predictor.update(1);
-  EXPECT_EQ(predictorState.bitIndex, 1);
-  EXPECT_EQ(predictorState.position, 0);
-  EXPECT_EQ(predictorState.partialByte, 3);
-  EXPECT_EQ(predictorState.lastBit, 1);
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(predictorState.back(i), 0);
+  EXPECT_EQ(state.bitIndex, 1);
+  EXPECT_EQ(state.position, 0);
+  EXPECT_EQ(state.partialByte, 3);
+  EXPECT_EQ(state.lastBit, 1);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(state.back(i), 0);
   EXPECT_GE(predictor.p, 0);
   EXPECT_LE(predictor.p, 4095);
 
   const int byte = 0xA5;
   for (int i = 6; i >= 0; --i) predictor.update((byte >> i) & 1);
-  EXPECT_EQ(predictorState.position, 1);
-  EXPECT_EQ(predictorState.partialByte, 1);
-  EXPECT_EQ(predictorState.bitIndex, 0);
-  EXPECT_EQ(predictorState.back(1), byte);
-  EXPECT_EQ(predictorState.back(2), 0);
-  EXPECT_EQ(predictorState.lastFourBytes, uint32_t(byte));
+  EXPECT_EQ(state.position, 1);
+  EXPECT_EQ(state.partialByte, 1);
+  EXPECT_EQ(state.bitIndex, 0);
+  EXPECT_EQ(state.back(1), byte);
+  EXPECT_EQ(state.back(2), 0);
+  EXPECT_EQ(state.lastFourBytes, uint32_t(byte));
+}
+
+// The general path mixes x86Map (booking it) only for x86 members from MEM 131072 on; the type
+// set for the stream is the one the models see.
+TEST_F(BitPredictorTest, X86MapRunsOnlyForX86MembersFromMem131072) {
+  struct Case {
+    int mem, filterType;
+    bool expectX86Map;
+  } cases[] = {{65536, FILTER_X86, false}, {131072, FILTER_COPY, false}, {131072, FILTER_TEXT, false},
+               {131072, FILTER_X86, true}};
+  for (const Case& c : cases) {
+    MemoryLedger::setMem(c.mem);
+    BitPredictor predictor;
+    predictor.setFilterType(c.filterType);
+    EXPECT_EQ(predictor.generalModel(), nullptr);
+    for (int i = 0; i < 16; ++i) predictor.update(i & 1);
+    EXPECT_EQ(predictor.state().filterType, c.filterType);
+    ASSERT_NE(predictor.generalModel(), nullptr);
+    EXPECT_EQ(predictor.generalModel()->hasX86Map(), c.expectX86Map) << c.mem << " type " << c.filterType;
+  }
 }
 
 TEST_F(BitPredictorTest, MixingPathIsTheFirstThatApplies) {

@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "model/bucket_table.h"
-#include "model/history_buffer.h"
-#include "model/predictor_state.h"
 #include "model/probability_tables.h"
 
 namespace kavri {
@@ -14,18 +10,7 @@ namespace {
 // away from slot 0 of bucket 0, which the first locate closes.
 class BucketTableTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    buildTables();
-    HistoryBuffer::create(1 << 16);
-  }
-  void SetUp() override {
-    predictorState = PredictorState{.history = predictorState.history, .historyMask = predictorState.historyMask};
-    std::memset(predictorState.history, 0, predictorState.historySize());
-  }
-  void setLastByte(int c) {
-    predictorState.history[predictorState.position & predictorState.historyMask] = static_cast<uint8_t>(c);
-    ++predictorState.position;
-  }
+  static void SetUpTestSuite() { buildTables(); }
   // Fills bucket 1 with eight records of checks 100..107 and the given counts.
   void fillBucket(BucketTable& table, const int (&counts)[8]) {
     for (int j = 0; j < 8; ++j) {
@@ -41,16 +26,14 @@ class BucketTableTest : public ::testing::Test {
 
 TEST_F(BucketTableTest, NewContextsClaimSlotsAndTheLastByteClosesTheCurrentRecord) {
   BucketTable table(64);
-  setLastByte('x');
-  RunRecord first = table.locate(1);
+  RunRecord first = table.locate(1, 'x');
   EXPECT_EQ(first.count, 0);
   EXPECT_EQ(check(table, 8), 1);
   EXPECT_EQ(table.slot(0)[2], 1) << "the initial record (slot 0 of bucket 0) is closed with the last byte";
   EXPECT_EQ(table.slot(0)[3], 'x');
 
   // Hash 0x10001 has check 0 (1 ^ 1) and also lands in bucket 1.
-  setLastByte('y');
-  RunRecord second = table.locate(0x10001);
+  RunRecord second = table.locate(0x10001, 'y');
   EXPECT_EQ(second.count, 0);
   EXPECT_EQ(check(table, 8), 0);
   EXPECT_EQ(check(table, 9), 1);
@@ -58,8 +41,7 @@ TEST_F(BucketTableTest, NewContextsClaimSlotsAndTheLastByteClosesTheCurrentRecor
   EXPECT_EQ(table.slot(9)[3], 'y');
 
   // Finding the older context again brings it to the front with its record.
-  setLastByte('z');
-  RunRecord again = table.locate(1);
+  RunRecord again = table.locate(1, 'z');
   EXPECT_EQ(again.count, 1);
   EXPECT_EQ(again.byte, 'y');
   EXPECT_EQ(check(table, 8), 1);
@@ -73,7 +55,7 @@ TEST_F(BucketTableTest, FoundRecordMovesToFrontAndTheOthersMoveUp) {
   BucketTable table(64);
   fillBucket(table, {1, 1, 1, 1, 1, 1, 1, 1});
   // Hash 0x10069 lands in bucket 1 with check 0x69 ^ 1 = 104, found in slot 4.
-  RunRecord found = table.locate(0x10069);
+  RunRecord found = table.locate(0x10069, 0);
   EXPECT_EQ(found.byte, 4);
   const int expectedChecks[8] = {104, 100, 101, 102, 103, 105, 106, 107};
   for (int j = 0; j < 8; ++j) EXPECT_EQ(check(table, 8 + j), expectedChecks[j]) << j;
@@ -91,7 +73,7 @@ TEST_F(BucketTableTest, FullBucketDropsSlot7OrSlot6WhenSlot7HasTheHigherCount) {
   for (const Case& c : cases) {
     BucketTable table(64);
     fillBucket(table, c.counts);
-    RunRecord created = table.locate(1);
+    RunRecord created = table.locate(1, 0);
     EXPECT_EQ(created.count, 0);
     EXPECT_EQ(created.byte, 0);
     for (int j = 0; j < 8; ++j) EXPECT_EQ(check(table, 8 + j), c.expectedChecks[j]) << j;

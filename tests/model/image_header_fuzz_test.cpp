@@ -11,6 +11,7 @@
 #include "model/model_bit_driver.h"
 #include "model/raster_image_model.h"
 #include "model/record_model.h"
+#include "support/image_builders.h"
 
 namespace kavri {
 namespace {
@@ -18,11 +19,15 @@ namespace {
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
 using testing::ModelBitDriver;
+using testing::putLe16;
+using testing::putLe32;
 
 using Bytes = std::vector<uint8_t>;
 
 // The raster model on every bit; the general-path models when it hands the bit on.
 struct PathModels {
+  explicit PathModels(const PredictorState& state) : raster(state), bilevel(state), record(state) {}
+
   RasterImageModel raster;
   BilevelImageModel bilevel;
   RecordModel record;
@@ -69,15 +74,6 @@ class HeaderMutator {
       default: return static_cast<uint32_t>(draw());
     }
   }
-  void putLe16(Bytes& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-  }
-  void putLe32(Bytes& out, uint32_t v) {
-    putLe16(out, v & 0xFFFF);
-    putLe16(out, v >> 16);
-  }
-
   Bytes bmpHeader() {
     Bytes f = {'B', 'M'};
     putLe32(f, field());
@@ -148,7 +144,7 @@ class HeaderMutator {
 TEST(ImageHeaderFuzzTest, HostileHeadersStayInsideEveryTable) {
   // A small history, so the stream wraps around it many times.
   ModelBitDriver driver(1u << 16);
-  PathModels models;
+  PathModels models(driver.state());
   HeaderMutator mutator(20261222);
   CaptureStdout();
   for (int round = 0; round < 300; ++round) {

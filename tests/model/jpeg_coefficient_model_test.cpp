@@ -22,7 +22,7 @@ std::vector<int> bucketChecks(JpegCoefficientModel& model) {
 }
 
 TEST_F(JpegCoefficientModelTest, BucketKeepsElementsInOrderOfUse) {
-  JpegCoefficientModel model;
+  JpegCoefficientModel model(state());
   uint8_t* states = model.coefStates();
   // Each new context claims the first empty element and moves to the front; giving it a state
   // makes the element occupied.
@@ -56,7 +56,7 @@ TEST_F(JpegCoefficientModelTest, BucketKeepsElementsInOrderOfUse) {
 }
 
 TEST_F(JpegCoefficientModelTest, OtherBucketsAreAddressedByTheLowHashBits) {
-  JpegCoefficientModel model;
+  JpegCoefficientModel model(state());
   const uint32_t mem = static_cast<uint32_t>(MemoryLedger::mem());
   // The bucket starts at (h x 8) mod MEM; byte 2 of its front element is returned.
   EXPECT_EQ(model.findElement(3), 3u * 8 * 9 + 2);

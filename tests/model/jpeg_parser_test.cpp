@@ -68,7 +68,6 @@ void expectDecodedThroughEoi(const std::vector<JpegCall>& calls, size_t start, c
 
 TEST_F(JpegParserTest, DecodesEveryMcuOfEachFixtureUpToItsEnd) {
   for (const FixtureCase& f : kFixtures) {
-    testing::resetPredictorState(static_cast<uint32_t>(MemoryLedger::mem()) * 8);
     const std::string jpeg = jpegFixture(f.name);
     const JpegLayout layout = jpegLayout(jpeg);
     JpegModelHarness harness;
@@ -132,7 +131,6 @@ TEST_F(JpegParserTest, RestartMarkerKeepsMcuColumn) {
 TEST_F(JpegParserTest, StuffedZeroAddsNoCodeBits) {
   int stuffedPairs = 0;
   for (const char* name : {"gray_444.jpg", "colour_420.jpg", "noise_444.jpg"}) {
-    testing::resetPredictorState(static_cast<uint32_t>(MemoryLedger::mem()) * 8);
     const std::string jpeg = jpegFixture(name);
     const JpegLayout layout = jpegLayout(jpeg);
     JpegModelHarness harness;
@@ -201,7 +199,6 @@ TEST_F(JpegParserTest, BadScanHeaderStartsNoScan) {
       {"length high byte", [&](std::string& j) { j[sos + 2] = 1; }},
   };
   for (auto& [what, mutate] : cases) {
-    testing::resetPredictorState(static_cast<uint32_t>(MemoryLedger::mem()) * 8);
     std::string bad = jpeg;
     mutate(bad);
     JpegModelHarness harness;
@@ -286,7 +283,6 @@ TEST_F(JpegParserTest, InconsistentHeadersAbandonAtTheTables) {
   const JpegLayout layout = jpegLayout(jpeg);
   ASSERT_EQ(layout.dhtSegments.size(), 4u);
   for (const HeaderCase& hc : cases) {
-    testing::resetPredictorState(static_cast<uint32_t>(MemoryLedger::mem()) * 8);
     std::string bad = jpeg;
     hc.mutate(bad, layout);
     JpegModelHarness harness;

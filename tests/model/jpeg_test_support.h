@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/jpeg_model.h"
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state_stepper.h"
 #include "model/probability_tables.h"
 #include "model/weight_mixer.h"
@@ -68,17 +68,20 @@ inline JpegLayout jpegLayout(const std::string& jpeg) {
 // state moves on, the mixer is cleared, and the model is called once.
 class JpegModelHarness {
  public:
-  JpegModelHarness() : mixer_(8, 1, 1, 0) {}
+  // Over a fresh history of MEM * 8 bytes.
+  JpegModelHarness()
+      : stepper_(static_cast<uint32_t>(MemoryLedger::mem()) * 8), model_(stepper_.state()), mixer_(8, 1, 1, 0) {}
 
   JpegModel& model() { return model_; }
 
   // Takes one coded bit and calls the model once, as the predictor does.
   JpegCall bit(int b) {
-    takeBit(b);
+    stepper_.takeBit(b);
     mixer_.learn(b);
     int result = model_.predict(mixer_);
     const JpegParser& d = model_.parser();
-    return JpegCall{predictorState.position, predictorState.bitIndex, result, mixer_.inputCount(), d.jpegMode(),
+    const PredictorState& s = stepper_.state();
+    return JpegCall{s.position, s.bitIndex, result, mixer_.inputCount(), d.jpegMode(),
                     d.mcuPos(), d.mcuColumn(), d.huffBits(), d.huffCode()};
   }
 
@@ -93,15 +96,12 @@ class JpegModelHarness {
   }
 
  private:
+  StateStepper stepper_;
   JpegModel model_;
   WeightMixer mixer_;
 };
 
-// Every test starts a fresh history; the model objects are made per test.
-class JpegTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { buildTables(); }
-  void SetUp() override { resetPredictorState(static_cast<uint32_t>(MemoryLedger::mem()) * 8); }
-};
+// Every test starts a fresh history (state()); the model objects are made per test.
+using JpegTest = FreshStateTest;
 
 }  // namespace kavri::testing

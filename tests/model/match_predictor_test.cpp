@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state_stepper.h"
 #include "model/probability_tables.h"
 #include "model/weight_mixer.h"
@@ -14,7 +14,6 @@
 namespace kavri {
 namespace {
 
-using testing::codeByte;
 
 // What the model said on one call.
 struct Call {
@@ -28,10 +27,8 @@ struct Call {
 // step runs on the call after its last bit, which is the first call of the next byte's record.
 using ByteCalls = std::vector<Call>;
 
-class MatchPredictorTest : public ::testing::Test {
+class MatchPredictorTest : public testing::FreshStateTest {
  protected:
-  static void SetUpTestSuite() { buildTables(); }
-  void SetUp() override { testing::resetPredictorState(static_cast<uint32_t>(MemoryLedger::mem()) * 8); }
 
   // Codes the bytes and records, for every byte, the calls whose inputs predict its bits: the
   // one at its start (bitIndex 0) and the seven within it.
@@ -39,7 +36,7 @@ class MatchPredictorTest : public ::testing::Test {
     std::vector<ByteCalls> calls(bytes.size() + 1);
     size_t byte = 0;
     auto record = [&] {
-      Call c{predictorState.bitIndex, 0, {0, 0}, 0};
+      Call c{state().bitIndex, 0, {0, 0}, 0};
       c.reported = model.update(c.inputs);
       c.verified = model.matchLength();
       if (c.bitIndex == 0) ++byte;
@@ -71,18 +68,18 @@ class MatchPredictorTest : public ::testing::Test {
 TEST_F(MatchPredictorTest, BooksItsPositionTable) {
   int64_t before = MemoryLedger::booked();
   {
-    MatchPredictor model;
+    MatchPredictor model(state());
     EXPECT_EQ(MemoryLedger::booked() - before, 4 * MemoryLedger::mem() + 64);
   }
   EXPECT_EQ(MemoryLedger::booked(), before);
 }
 
 TEST_F(MatchPredictorTest, AddsTwoInputsOnEveryCall) {
-  MatchPredictor model;
+  MatchPredictor model(state());
   WeightMixer mixer(8, 1, 1, 0);
   for (int c : {97, 97, 98, 0, 255}) {
     codeByte(c, [&] {
-      mixer.learn(predictorState.lastBit);
+      mixer.learn(state().lastBit);
       model.predict(mixer);
       EXPECT_EQ(mixer.inputCount(), 2);
     });
@@ -90,7 +87,7 @@ TEST_F(MatchPredictorTest, AddsTwoInputsOnEveryCall) {
 }
 
 TEST_F(MatchPredictorTest, LengthGrowsOverARunAndStopsAtTheCaps) {
-  MatchPredictor model;
+  MatchPredictor model(state());
   const int runLength = 2300;
   std::vector<ByteCalls> calls = code(model, std::vector<uint8_t>(runLength, 'a'));
   // Byte k starts at position k. The oldest of six hashed bytes adds only the parity of its value
@@ -126,7 +123,7 @@ TEST_F(MatchPredictorTest, ContradictedBitDropsTheMatchForTheRestOfTheByte) {
     data.push_back(static_cast<uint8_t>(ending));
   }
   data.insert(data.end(), a.begin(), a.begin() + 10);
-  MatchPredictor model;
+  MatchPredictor model(state());
   std::vector<ByteCalls> calls = code(model, data);
 
   const size_t wrongByte = 3 * a.size() + 2;  // the last 'c'
@@ -158,7 +155,7 @@ TEST_F(MatchPredictorTest, WrongLastBitSilencesTheNextByteWithoutALookup) {
   data.insert(data.end(), r.begin(), r.end());
   data.push_back('b');
   data.insert(data.end(), {'x', 'y', 'z'});
-  MatchPredictor model;
+  MatchPredictor model(state());
   std::vector<ByteCalls> calls = code(model, data);
 
   const size_t wrongByte = 2 * r.size() + 1;
@@ -185,7 +182,7 @@ TEST_F(MatchPredictorTest, LengthOneMatchGivesOnlyTheSecondInput) {
   data.insert(data.end(), 8, 0x21);
   data.insert(data.end(), second.begin(), second.end());
   data.push_back(0xC3);
-  MatchPredictor model;
+  MatchPredictor model(state());
   std::vector<ByteCalls> calls = code(model, data);
   for (const Call& c : calls[data.size() - 1]) {
     SCOPED_TRACE(c.bitIndex);
@@ -205,8 +202,8 @@ TEST_F(MatchPredictorTest, EntryAHistoryLengthBackStartsNoMatch) {
   data.insert(data.end(), r.begin(), r.end());
   for (uint32_t historySize : {2048u, 8192u}) {
     SCOPED_TRACE(historySize);
-    testing::resetPredictorState(historySize);
-    MatchPredictor model;
+    restart(historySize);
+    MatchPredictor model(state());
     std::vector<ByteCalls> calls = code(model, data);
     EXPECT_EQ(calls[data.size() - 1][0].reported > 0, historySize == 8192u);
   }

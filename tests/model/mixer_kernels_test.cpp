@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 #include "model/mixer_kernels.h"
 
 namespace kavri {
@@ -119,7 +119,7 @@ TEST(MixerKernelsTest, SelectedIsTheLastAvailable) {
   // SSE2 is part of every x86-64 processor.
   ASSERT_GE(kernels.size(), 2u);
   EXPECT_STREQ(kernels[1].name, "sse2");
-  if (__builtin_cpu_supports("avx2")) {
+  if (processorHasAvx2()) {
     EXPECT_STREQ(kernels.back().name, "avx2");
   }
 #endif

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "model/predictor_state_stepper.h"
 #include "model/probability_tables.h"
@@ -11,20 +11,21 @@
 
 namespace kavri::testing {
 
-// Codes bits into predictorState the way BitPredictor.update does before it runs the models,
-// then lets one model add its inputs to a mixer driven in the predictor's order: learn, inputs,
-// one selection, mixOutput.
+// Codes bits into a predictor state of its own the way BitPredictor.update does before it runs
+// the models, then lets one model (built on state()) add its inputs to a mixer driven in the
+// predictor's order: learn, inputs, one selection, mixOutput.
 class ModelBitDriver {
  public:
   static constexpr int kMixerInputs = 400;
 
   // A fresh history of historySize bytes and the predictor state of a new run.
-  explicit ModelBitDriver(uint32_t historySize = 1u << 20, int mem = 1 << 16) : mixer_(kMixerInputs, 1, 1, 0) {
+  explicit ModelBitDriver(uint32_t historySize = 1u << 20, int mem = 1 << 16)
+      : stepper_(historySize), mixer_(kMixerInputs, 1, 1, 0) {
     buildTables();
     MemoryLedger::setMem(mem);
-    resetPredictorState(historySize);
-    currentFilterType = 0;
   }
+
+  const PredictorState& state() { return stepper_.state(); }
 
   // Codes one bit through model; returns what its predict returned. inputsAdded() tells how
   // many inputs it gave.
@@ -61,9 +62,10 @@ class ModelBitDriver {
   void takeCountedBit(int bit) {
     int p = bit ? nextP_ : 4096 - nextP_;
     costBits_ += -std::log2((p < 1 ? 1 : p) / 4096.0);
-    takeBit(bit);
+    stepper_.takeBit(bit);
   }
 
+  StateStepper stepper_;
   WeightMixer mixer_;
   int inputsAdded_ = 0;
   int nextP_ = 2048;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/model_bit_driver.h"
+#include "support/image_builders.h"
 
 namespace kavri {
 namespace {
@@ -14,61 +15,25 @@ namespace {
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
 using testing::ModelBitDriver;
+using testing::TiffEntry;
 
 using Bytes = std::vector<uint8_t>;
 
-void putLe16(Bytes& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void putLe32(Bytes& out, uint32_t v) {
-  putLe16(out, v & 0xFFFF);
-  putLe16(out, v >> 16);
-}
-
 // A 24-bit BMP with the 54-byte header and rows padded to 4 bytes, as files hold them.
 Bytes bmpFile(int32_t width, int32_t height, uint32_t compression = 0, unsigned seed = 1) {
-  const uint32_t stride = (3u * static_cast<uint32_t>(width) + 3) & ~3u;
+  const uint32_t stride = testing::bmpStride(width);
   const int rows = height < 0 ? -height : height;
   const uint32_t pixelBytes = width > 0 && width < 4096 && rows < 4096 ? stride * static_cast<uint32_t>(rows) : 0;
-  Bytes f = {'B', 'M'};
-  putLe32(f, 54 + pixelBytes);
-  putLe32(f, 0);
-  putLe32(f, 54);
-  putLe32(f, 40);
-  putLe32(f, static_cast<uint32_t>(width));
-  putLe32(f, static_cast<uint32_t>(height));
-  putLe16(f, 1);
-  putLe16(f, 24);
-  putLe32(f, compression);
-  putLe32(f, pixelBytes);
-  putLe32(f, 2835);
-  putLe32(f, 2835);
-  putLe32(f, 0);
-  putLe32(f, 0);
+  Bytes f = testing::bmpHeader<Bytes>(width, height, pixelBytes, compression);
   std::mt19937 random(seed);
   for (uint32_t i = 0; i < pixelBytes; ++i) f.push_back(static_cast<uint8_t>(i % stride / 3 * 4 + random() % 8));
   return f;
 }
 
-struct TiffEntry {
-  uint16_t tag, type;
-  uint32_t number, value;
-};
-
-// A little-endian TIFF: signature, directory offset, the directory and then the pixels.
+// A TIFF (see tiffHeader) and then its pixels.
 Bytes tiffFile(const std::vector<TiffEntry>& entries, uint32_t pixelBytes, uint32_t directoryOffset = 8,
                bool bigEndian = false) {
-  Bytes f = bigEndian ? Bytes{'M', 'M', 0, 42} : Bytes{'I', 'I', 42, 0};
-  putLe32(f, directoryOffset);
-  putLe16(f, static_cast<uint32_t>(entries.size()));
-  for (const TiffEntry& e : entries) {
-    putLe16(f, e.tag);
-    putLe16(f, e.type);
-    putLe32(f, e.number);
-    putLe32(f, e.value);
-  }
-  putLe32(f, 0);
+  Bytes f = testing::tiffHeader<Bytes>(entries, directoryOffset, bigEndian);
   for (uint32_t i = 0; i < pixelBytes; ++i) f.push_back(static_cast<uint8_t>(i * 7 / 5));
   return f;
 }
@@ -145,8 +110,8 @@ TEST(RasterImageModelTest, DetectsAnnouncesAndLimitsImages) {
   for (const ActivityCase& c : cases) {
     SCOPED_TRACE(c.name);
     ModelBitDriver driver;
-    RasterImageModel model;
-    const PredictorState& s = predictorState;
+    RasterImageModel model(driver.state());
+    const PredictorState& s = driver.state();
     CaptureStdout();
     driver.codeBytes(model, c.data, [&](int result) {
       const int32_t position = s.position;
@@ -163,7 +128,7 @@ TEST(RasterImageModelTest, DetectsAnnouncesAndLimitsImages) {
 // leaves the model active with a row length of 0 (the inputs still come, on the general path).
 TEST(RasterImageModelTest, RefusedTiffInsideAnActiveImageKeepsItActiveWithRowLengthZero) {
   ModelBitDriver driver;
-  RasterImageModel model;
+  RasterImageModel model(driver.state());
   Bytes data = bmpFile(100, 100);
   const int32_t refusedAt = 1000 + 4 + 200;
   const Bytes tiff = tiffFile(uncompressedDirectory(32, 16, 1, 5), 0);
@@ -171,7 +136,7 @@ TEST(RasterImageModelTest, RefusedTiffInsideAnActiveImageKeepsItActiveWithRowLen
   CaptureStdout();
   int resultAfter = -1, inputsAfter = -1;
   driver.codeBytes(model, data, [&](int result) {
-    if (predictorState.position == refusedAt + 10) {
+    if (driver.state().position == refusedAt + 10) {
       resultAfter = result;
       inputsAfter = driver.inputsAdded();
     }
@@ -187,7 +152,7 @@ TEST(RasterImageModelTest, RefusedTiffInsideAnActiveImageKeepsItActiveWithRowLen
 TEST(RasterImageModelTest, SmoothPictureIsPredictedFromItsNeighbours) {
   auto costOfPixels = [](int32_t width, int32_t declaredWidth) {
     ModelBitDriver driver;
-    RasterImageModel model;
+    RasterImageModel model(driver.state());
     CaptureStdout();
     const int32_t rows = 120;
     Bytes header = bmpFile(declaredWidth, rows);

@@ -33,7 +33,7 @@ TEST(RecordModelTest, ScaledLogWideCoversThirtyTwoBits) {
 TEST(RecordModelTest, ShortAndLongPeriodsAreFound) {
   for (int length : {5, 15, 16, 37, 300}) {
     ModelBitDriver driver;
-    RecordModel model;
+    RecordModel model(driver.state());
     std::vector<uint8_t> record(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i) record[i] = static_cast<uint8_t>(i < 250 ? i + 1 : 'a');
     const std::vector<uint8_t> data = repeat(record, 8 + 40 / length);
@@ -43,12 +43,12 @@ TEST(RecordModelTest, ShortAndLongPeriodsAreFound) {
     driver.codeBytes(model, data, [&](int) {
       ASSERT_EQ(driver.inputsAdded(), RecordModel::kInputs);
       ++bitsSeen;
-      if (predictorState.bitIndex != 0) return;
+      if (driver.state().bitIndex != 0) return;
       if (firstConfirmation < 0 && model.candidateCount(1) == 1) {
         EXPECT_EQ(model.candidateLength(1), length);
-        firstConfirmation = predictorState.position;
+        firstConfirmation = driver.state().position;
       }
-      if (switched < 0 && model.recordLength() == length) switched = predictorState.position;
+      if (switched < 0 && model.recordLength() == length) switched = driver.state().position;
     });
     ASSERT_GE(firstConfirmation, 0) << length;
     EXPECT_EQ(switched - firstConfirmation, 15) << length;
@@ -68,7 +68,7 @@ TEST(RecordModelTest, ShortAndLongPeriodsAreFound) {
 TEST(RecordModelTest, RunsAndUnconfirmedShortDistancesAreNoEvidence) {
   {
     ModelBitDriver driver;
-    RecordModel model;
+    RecordModel model(driver.state());
     driver.codeBytes(model, std::vector<uint8_t>(2000, 0x20));
     EXPECT_EQ(model.recordLength(), 2);
     EXPECT_EQ(model.candidateCount(1), 0);
@@ -78,7 +78,7 @@ TEST(RecordModelTest, RunsAndUnconfirmedShortDistancesAreNoEvidence) {
     // 'X' every 3 bytes five times, with fillers that never repeat; 15 and 18 bytes before the
     // last 'X' stand other bytes.
     ModelBitDriver driver;
-    RecordModel model;
+    RecordModel model(driver.state());
     std::vector<uint8_t> data;
     uint8_t filler = 0x80;
     for (int i = 0; i < 6; ++i) data.push_back(filler++);
@@ -97,7 +97,7 @@ TEST(RecordModelTest, RunsAndUnconfirmedShortDistancesAreNoEvidence) {
 // Two candidates: the weaker one is replaced, ties go to candidate 1.
 TEST(RecordModelTest, TheWeakerCandidateIsReplaced) {
   ModelBitDriver driver;
-  RecordModel model;
+  RecordModel model(driver.state());
   // Period 20 first, then period 30 made of other byte values.
   std::vector<uint8_t> first(20), second(30);
   for (int i = 0; i < 20; ++i) first[i] = static_cast<uint8_t>(i + 1);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state_stepper.h"
 #include "model/probability_tables.h"
 #include "model/weight_mixer.h"
@@ -10,16 +10,14 @@
 namespace kavri {
 namespace {
 
-class SkipContextModelTest : public ::testing::Test {
+class SkipContextModelTest : public testing::FreshStateTest {
  protected:
-  static void SetUpTestSuite() { buildTables(); }
-  void SetUp() override { testing::resetPredictorState(static_cast<uint32_t>(MemoryLedger::mem()) * 8); }
 
   // Codes byte c; skipStart leaves out the call after its last bit (another path's byte start).
   void code(SkipContextModel& model, int c, bool skipStart = false) {
-    testing::codeByte(c, [&] {
-      if (skipStart && predictorState.bitIndex == 0) return;
-      mixer_.learn(predictorState.lastBit);
+    codeByte(c, [&] {
+      if (skipStart && state().bitIndex == 0) return;
+      mixer_.learn(state().lastBit);
       model.predict(mixer_);
       ASSERT_EQ(mixer_.inputCount(), 2 * 6 * SkipContextModel::SLOT_COUNT);
     });
@@ -29,7 +27,7 @@ class SkipContextModelTest : public ::testing::Test {
 };
 
 TEST_F(SkipContextModelTest, PairsAndSingleBytesUpToEightBack) {
-  SkipContextModel model;
+  SkipContextModel model(state());
   for (int c = 1; c <= 8; ++c) code(model, c);
   // b(1) = 8, b(2) = 7, ..., b(8) = 1.
   const uint32_t wide[8] = {0x00060008, 0x05000008, 0x0408, 0x0308, 0x00060700, 0x05000700, 0x0306, 0x0105};
@@ -40,7 +38,7 @@ TEST_F(SkipContextModelTest, PairsAndSingleBytesUpToEightBack) {
 }
 
 TEST_F(SkipContextModelTest, AByteStartedOnAnotherPathKeepsTheOldContexts) {
-  SkipContextModel model;
+  SkipContextModel model(state());
   for (int c = 1; c <= 7; ++c) code(model, c);
   code(model, 8, true);
   EXPECT_EQ(model.narrowContext(0), 7u);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 #include "model/predictor_state_stepper.h"
 #include "model/probability_tables.h"
 #include "model/weight_mixer.h"
@@ -12,16 +12,14 @@
 namespace kavri {
 namespace {
 
-class WordContextModelTest : public ::testing::Test {
+class WordContextModelTest : public testing::FreshStateTest {
  protected:
-  static void SetUpTestSuite() { buildTables(); }
-  void SetUp() override { testing::resetPredictorState(static_cast<uint32_t>(MemoryLedger::mem()) * 8); }
 
   // Codes the bytes, calling the model after every bit as the general path does.
   void code(WordContextModel& model, const std::string& bytes) {
     for (unsigned char c : bytes) {
-      testing::codeByte(c, [&] {
-        mixer_.learn(predictorState.lastBit);
+      codeByte(c, [&] {
+        mixer_.learn(state().lastBit);
         model.predict(mixer_);
         ASSERT_EQ(mixer_.inputCount(), 6 * WordContextModel::SLOT_COUNT);
       });
@@ -38,12 +36,12 @@ TEST_F(WordContextModelTest, BooksItsMapAndTheUnusedTable) {
     HashedContextMap map(static_cast<uint32_t>(MemoryLedger::mem()) * 32, WordContextModel::SLOT_COUNT);
     mapBytes = MemoryLedger::booked() - before;
   }
-  WordContextModel model;
+  WordContextModel model(state());
   EXPECT_EQ(MemoryLedger::booked() - before, mapBytes + 4 * MemoryLedger::mem() + 64);
 }
 
 TEST_F(WordContextModelTest, WordsFoldAcrossCaseAndPunctuation) {
-  WordContextModel small, capitals;
+  WordContextModel small(state()), capitals(state());
   code(small, "the word");
   code(capitals, "The WORD");
   EXPECT_EQ(small.wordHash(0), capitals.wordHash(0));
@@ -66,7 +64,7 @@ TEST_F(WordContextModelTest, LettersAreAToZFoldedAndEveryByteFrom128) {
     uint32_t wordHash;
   } cases[] = {{'@', 0},   {'A', 'a'}, {'Z', 'z'},   {'[', 0},   {'`', 0},   {'a', 'a'},  {'z', 'z'},
                {'{', 0},   {127, 0},   {128, 128},   {200, 200}, {255, 255}, {'0', 0},    {'\n', 0}};
-  WordContextModel model;
+  WordContextModel model(state());
   for (const auto& c : cases) {
     code(model, std::string(" ") + static_cast<char>(c.byte));
     EXPECT_EQ(model.wordHash(0), c.wordHash) << c.byte;
@@ -74,7 +72,7 @@ TEST_F(WordContextModelTest, LettersAreAToZFoldedAndEveryByteFrom128) {
 }
 
 TEST_F(WordContextModelTest, SlotsOfAShortText) {
-  WordContextModel model;
+  WordContextModel model(state());
   code(model, "ab cd\nef gh\nij");
   // The last byte start: after "j" at position 14; the line began after the line feed at 11 and
   // the one before after the line feed at 5.
@@ -96,21 +94,21 @@ TEST_F(WordContextModelTest, SlotsOfAShortText) {
 
 TEST_F(WordContextModelTest, ColumnsAndTheByteAbove) {
   // Before any line feed the column counts from position -2, and the byte above is read at 0.
-  WordContextModel first;
+  WordContextModel first(state());
   code(first, "Q");
   EXPECT_EQ(first.slotContext(13), 3u);
   EXPECT_EQ(first.slotContext(10), 'Q' | 3u << 8);
 
   // Two line feeds in a row: column 1 after the second, with the second one above.
   SetUp();
-  WordContextModel empty;
+  WordContextModel empty(state());
   code(empty, "ab\n\n");
   EXPECT_EQ(empty.slotContext(13), 1u);
   EXPECT_EQ(empty.slotContext(10), '\n' | 1u << 8);
 
   // A long line keeps column 255, and the byte above stays the one at column 255.
   SetUp();
-  WordContextModel longLines;
+  WordContextModel longLines(state());
   std::string previous;
   for (int i = 0; i < 300; ++i) previous += static_cast<char>('a' + i % 26);
   code(longLines, "x\n" + previous + "\n");
@@ -123,11 +121,11 @@ TEST_F(WordContextModelTest, ColumnsAndTheByteAbove) {
 }
 
 TEST_F(WordContextModelTest, AByteStartedOnAnotherPathIsLeftOut) {
-  WordContextModel model;
+  WordContextModel model(state());
   // The call after the last bit of 'a' is skipped, as when another path takes that bit.
-  testing::codeByte('a', [&] {
-    if (predictorState.bitIndex == 0) return;
-    mixer_.learn(predictorState.lastBit);
+  codeByte('a', [&] {
+    if (state().bitIndex == 0) return;
+    mixer_.learn(state().lastBit);
     model.predict(mixer_);
   });
   code(model, "b");

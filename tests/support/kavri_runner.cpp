@@ -51,9 +51,14 @@ void writeFile(const std::string& path, const std::string& bytes) {
 
 RunResult runKavri(const std::string& directory, const std::vector<std::string>& args, const std::string& input,
                    const std::string& shellPrefix) {
+  return runProgram(KAVRI_BINARY, directory, args, input, shellPrefix);
+}
+
+RunResult runProgram(const std::string& program, const std::string& directory, const std::vector<std::string>& args,
+                     const std::string& input, const std::string& shellPrefix) {
   ScratchDirectory io;
   io.write("in", input);
-  std::string command = shellPrefix + " cd " + quote(directory) + " && " + quote(KAVRI_BINARY);
+  std::string command = shellPrefix + " cd " + quote(directory) + " && " + quote(program);
   for (const std::string& a : args) command += " " + quote(a);
   command += " < " + quote(io.file("in")) + " > " + quote(io.file("out")) + " 2> " + quote(io.file("err"));
   int raw = std::system(command.c_str());
@@ -62,6 +67,13 @@ RunResult runKavri(const std::string& directory, const std::vector<std::string>&
   result.out = io.read("out");
   result.err = io.read("err");
   return result;
+}
+
+std::string withoutIntegrityRecord(const std::string& archive) {
+  if (archive.size() < 4) return archive;
+  size_t length = 0;
+  for (size_t i = archive.size() - 4; i < archive.size(); ++i) length = length << 8 | static_cast<uint8_t>(archive[i]);
+  return length <= archive.size() ? archive.substr(0, archive.size() - length) : archive;
 }
 
 std::string randomBytes(size_t n, unsigned seed) {

@@ -29,10 +29,17 @@ class ScratchDirectory {
 // shellPrefix runs first in the same shell (e.g. "ulimit -f 8;").
 RunResult runKavri(const std::string& directory, const std::vector<std::string>& args, const std::string& input = "",
                    const std::string& shellPrefix = "");
+// The same with another copy of the program (which looks for its dictionaries beside itself).
+RunResult runProgram(const std::string& program, const std::string& directory, const std::vector<std::string>& args,
+                     const std::string& input = "", const std::string& shellPrefix = "");
 
 // Bytes of a file, or "" when it cannot be read.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+
+// The archive as the literal format has it: the integrity record (its length is the last 4 bytes,
+// big-endian) cut off. An archive too short to hold one comes back unchanged.
+std::string withoutIntegrityRecord(const std::string& archive);
 
 // Pseudo-random bytes, repeatable for a seed.
 std::string randomBytes(size_t n, unsigned seed);

@@ -7,7 +7,7 @@
 
 #include "coder/payload_coder.h"
 #include "filter/dictionary_filter.h"
-#include "filter/text_analysis.h"
+#include "text/text_analysis.h"
 #include "text/dictionary_sample.h"
 #include "text/text_encoder.h"
 #include "text/vyk_state.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,29 @@ TEST_F(WordDictionaryTest, CrLfAndLfWordListsLoadTheSameWords) {
   scratch.write("vyk-crlf.dic", dictionaryText("3", noCharsets(), "river\r\nharbour\r\nstone\r\n", "\r\n"));
   ASSERT_TRUE(load("vyk-lf.dic"));
   std::vector<std::string> lf = allWords();
+  std::optional<uint32_t> lfContent = vykState.dictionary.contentCrc;
   ASSERT_TRUE(load("vyk-crlf.dic"));
   EXPECT_EQ(allWords(), lf);
   EXPECT_EQ(lf, (std::vector<std::string>{"river", "harbour", "stone"}));
+  ASSERT_TRUE(lfContent);
+  EXPECT_EQ(vykState.dictionary.contentCrc, lfContent);
+}
+
+TEST_F(WordDictionaryTest, ContentCrcFollowsWhatDecodingUses) {
+  scratch.write("vyk-a.dic", dictionaryText("3", noCharsets(), "river\nharbour\nstone\n"));
+  ASSERT_TRUE(load("vyk-a.dic"));
+  std::optional<uint32_t> original = vykState.dictionary.contentCrc;
+  ASSERT_TRUE(original);
+  for (const std::string& changed : {dictionaryText("3", noCharsets(), "river\nstone\nharbour\n"),
+                                     dictionaryText("3", noCharsets(), "river\nharbour\n"),
+                                     dictionaryText("4", noCharsets(), "river\nharbour\nstone\n")}) {
+    scratch.write("vyk-b.dic", changed);
+    ASSERT_TRUE(load("vyk-b.dic"));
+    EXPECT_NE(vykState.dictionary.contentCrc, original) << changed;
+  }
+  // A load that names no file reads none.
+  ASSERT_TRUE(load(""));
+  EXPECT_FALSE(vykState.dictionary.contentCrc);
 }
 
 TEST_F(WordDictionaryTest, TokensBecomeWordsByTheLineRules) {

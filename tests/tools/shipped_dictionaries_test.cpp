@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/text_analysis.h"
+#include "text/text_analysis.h"
 #include "text/dictionary_directory.h"
 #include "text/dictionary_sample.h"
 #include "text/text_test_support.h"

@@ -11,8 +11,4 @@ namespace kavri {
 // the chosen main and short dictionaries in vykState.analysis and rewinds input to its start.
 TransformOptions analyzeText(FILE* input);
 
-// Judges the named file for makeFilter: sets currentFilterType to 2 (text) or 3 (binary with
-// text), or leaves it as it is (0) when the file is neither or cannot be opened.
-void detectTextType(const char* name);
-
 }  // namespace kavri

@@ -101,12 +101,12 @@ TEST(FilterSelection, DamagedTextStreamLengthIsRefusedNotPulled) {
   dir.write("d.kv", archive);
   ScratchDirectory out;
   RunResult r = runKavri(out.path(), {dir.file("d.kv")});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("File is corrupted!"), std::string::npos) << r.out;
-  EXPECT_EQ(out.read("t.txt").size(), text.size());
+  EXPECT_NE(r.err.find("t.txt: cannot be restored: damaged text stream"), std::string::npos) << r.err;
   size_t files = 0;
   for (auto& entry : std::filesystem::directory_iterator(out.path())) files += entry.is_regular_file();
-  EXPECT_EQ(files, 1u);  // no staging file left behind
+  EXPECT_EQ(files, 0u);  // neither the damaged file nor a staging file is left behind
 }
 
 }  // namespace

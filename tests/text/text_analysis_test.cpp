@@ -5,9 +5,8 @@
 #include <random>
 #include <string>
 
-#include "filter/filter.h"
-#include "filter/text_analysis.h"
-#include "model/predictor_state.h"
+#include "filter/filter_selection.h"
+#include "text/text_analysis.h"
 #include "text/dictionary_directory.h"
 #include "text/vyk_state.h"
 #include "text/text_test_support.h"
@@ -45,12 +44,7 @@ class TextAnalysisTest : public ::testing::Test {
   }
 
   int detect(const std::string& bytes) {
-    std::string path = scratch.write("input", bytes);
-    currentFilterType = 0;
-    detectTextType(path.c_str());
-    int type = currentFilterType;
-    currentFilterType = 0;
-    return type;
+    return textFilterType(scratch.write("input", bytes).c_str());
   }
 
   uint32_t sampledBytes() const {
@@ -116,10 +110,7 @@ TEST_F(TextAnalysisTest, TextWithoutDictionariesIsPureText) {
 
   useFixtureDictionaries();
   EXPECT_EQ(detect(""), FILTER_TEXT);
-  currentFilterType = 5;
-  detectTextType(scratch.file("no such file").c_str());
-  EXPECT_EQ(currentFilterType, 5);
-  currentFilterType = 0;
+  EXPECT_EQ(textFilterType(scratch.file("no such file").c_str()), FILTER_COPY);
 }
 
 TEST_F(TextAnalysisTest, EnglishTextChoosesTheEnglishDictionaries) {

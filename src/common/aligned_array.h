@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "model/large_pages.h"
-#include "model/memory_ledger.h"
+#include "platform/large_pages.h"
+#include "common/memory_ledger.h"
 
 namespace kavri {
 

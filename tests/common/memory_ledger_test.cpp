@@ -1,10 +1,10 @@
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "model/aligned_array.h"
+#include "common/aligned_array.h"
 
 namespace kavri {
 namespace {

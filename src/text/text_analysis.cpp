@@ -1,9 +1,8 @@
-#include "filter/text_analysis.h"
+#include "text/text_analysis.h"
 
 #include <cstring>
 
-#include "filter/filter.h"
-#include "model/predictor_state.h"
+#include "common/ascii.h"
 #include "text/dictionary_directory.h"
 #include "text/vyk_state.h"
 
@@ -16,8 +15,6 @@ constexpr int SAMPLE_COUNT = 5;
 constexpr int MAX_WORD_BUFFER = 1023;
 constexpr int DISTANCE_LIMIT = 1024;
 
-bool isAsciiLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isLowerAscii(int c) { return c >= 'a' && c <= 'z'; }
 
 struct Statistics {
   int hits[MAX_DICTIONARIES] = {};
@@ -38,7 +35,7 @@ struct Statistics {
 // Capitals to lower case, ASCII and those of pair 0, with the tables as discovery and the last
 // load left them.
 int fold(int c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (isAsciiUpper(c)) return toAsciiLower(c);
   if (c < 0) return c;
   const CharsetPair& base = vykState.dictionary.pairs[0];
   int position = base.upperPosition[c];
@@ -108,7 +105,7 @@ void scanSample(FILE* input, long start, long budget, int& f, Statistics& stats)
         x = next();
         if (x != ' ') ++stats.indentedLines;
       }
-      if (isLowerAscii(fold(f)) && isLowerAscii(fold(x))) {
+      if (isAsciiLower(fold(f)) && isAsciiLower(fold(x))) {
         ++stats.joinedBreaks;
       } else {
         ++stats.otherBreaks;
@@ -208,18 +205,6 @@ TransformOptions analyzeText(FILE* input) {
   if (!(o & (OPTION_USE_DICTIONARY | OPTION_PURE_TEXT))) o = 0;
   vykState.transformOptions = o;
   return o;
-}
-
-void detectTextType(const char* name) {
-  FILE* file = std::fopen(name, "rb");
-  if (!file) return;
-  vykState.transformMode = TRANSFORM_MODE_3;
-  vykState.transformOptions = MODE3_TRANSFORM_OPTIONS;
-  discoverDictionaries();
-  TransformOptions r = analyzeText(file);
-  releaseDictionarySample();
-  if (r > 0) currentFilterType = (r & OPTION_PURE_TEXT) ? FILTER_TEXT : FILTER_BINARY_TEXT;
-  std::fclose(file);
 }
 
 }  // namespace kavri

@@ -3,7 +3,7 @@
 #include <new>
 #include <vector>
 
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 
 namespace kavri {
 

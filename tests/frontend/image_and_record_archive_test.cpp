@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/image_builders.h"
 #include "support/kavri_runner.h"
 
 namespace kavri {
@@ -15,51 +16,23 @@ using testing::randomBytes;
 using testing::RunResult;
 using testing::runKavri;
 using testing::ScratchDirectory;
-
-void putLe16(std::string& out, uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-void putLe32(std::string& out, uint32_t v) {
-  putLe16(out, v & 0xFFFF);
-  putLe16(out, v >> 16);
-}
+using testing::TiffEntry;
 
 std::string bmp24(int32_t width, int32_t height) {
-  const uint32_t stride = (3u * static_cast<uint32_t>(width) + 3) & ~3u;
+  const uint32_t stride = testing::bmpStride(width);
   const uint32_t rows = static_cast<uint32_t>(height < 0 ? -height : height);
-  std::string f = "BM";
-  putLe32(f, 54 + stride * rows);
-  putLe32(f, 0);
-  putLe32(f, 54);
-  putLe32(f, 40);
-  putLe32(f, static_cast<uint32_t>(width));
-  putLe32(f, static_cast<uint32_t>(height));
-  putLe16(f, 1);
-  putLe16(f, 24);
-  for (uint32_t v : {0u, stride * rows, 2835u, 2835u, 0u, 0u}) putLe32(f, v);
+  std::string f = testing::bmpHeader<std::string>(width, height, stride * rows);
   for (uint32_t y = 0; y < rows; ++y)
     for (uint32_t x = 0; x < stride; ++x) f += static_cast<char>(x < 3u * width ? (x * 5 + y * 3) & 0xFF : 0);
   return f;
 }
 
 std::string tiff(uint32_t width, uint32_t height, uint32_t samples) {
-  std::string f = "II";
-  f += '\x2a';
-  f += '\0';
-  putLe32(f, 8);
-  const uint32_t entries[][4] = {{256, 4, 1, width},   {257, 4, 1, height},  {258, 3, 1, 8},
-                                 {259, 3, 1, 1},       {262, 3, 1, samples == 1 ? 1u : 2u},
-                                 {273, 4, 1, 8 + 2 + 9 * 12 + 4},           {277, 3, 1, samples},
-                                 {278, 4, 1, height},  {279, 4, 1, width * height * samples}};
-  putLe16(f, 9);
-  for (auto& e : entries) {
-    putLe16(f, e[0]);
-    putLe16(f, e[1]);
-    putLe32(f, e[2]);
-    putLe32(f, e[3]);
-  }
-  putLe32(f, 0);
+  const std::vector<TiffEntry> entries = {{256, 4, 1, width},   {257, 4, 1, height},  {258, 3, 1, 8},
+                                          {259, 3, 1, 1},       {262, 3, 1, samples == 1 ? 1u : 2u},
+                                          {273, 4, 1, 8 + 2 + 9 * 12 + 4},           {277, 3, 1, samples},
+                                          {278, 4, 1, height},  {279, 4, 1, width * height * samples}};
+  std::string f = testing::tiffHeader<std::string>(entries);
   for (uint32_t i = 0; i < width * height * samples; ++i) f += static_cast<char>((i % (width * samples)) * 3 + i / (width * samples));
   return f;
 }

@@ -1,9 +1,10 @@
-#include "model/memory_ledger.h"
+#include "common/memory_ledger.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/clock.h"
+#include "platform/run_end.h"
 
 namespace kavri {
 
@@ -23,10 +24,6 @@ void MemoryLedger::start() {
   std::atexit(printExitReport);
 }
 
-void outOfMemory() {
-  std::fflush(stdout);
-  std::fprintf(stderr, "Out of memory\n");
-  std::exit(1);
-}
+void outOfMemory() { failRun("Out of memory"); }
 
 }  // namespace kavri
