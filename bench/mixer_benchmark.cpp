@@ -1,7 +1,7 @@
 // Mixer kernels per instruction set, one coded bit of the full mixer at the predictor's size, and
 // one byte through the whole predictor on real data.
 //
-// The predictor's models are process-wide and sized by the option digit when first used, so one
+// The predictor and its models are sized by the option digit (MEM) when created, so one
 // run measures one option: --predictor_option=N (0..9, default 1).
 #include <benchmark/benchmark.h>
 

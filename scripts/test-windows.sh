@@ -4,9 +4,9 @@
 # extract the other's archive exactly. Build both first:
 #   cmake -S . -B build && cmake --build build -j4 && scripts/build-windows.sh
 # When build-win64-tests/ exists (scripts/build-windows.sh --tests) its unit tests run first.
-# KAVRI_WINDOWS, KAVRI_LINUX and KAVRI_WINE override the programs (the i686 build needs wine32:
-# KAVRI_WINDOWS=build-win32/kavri.exe KAVRI_WINE=/usr/lib/wine/wine); WINEPREFIX defaults to one
-# under /tmp.
+# KAVRI_WINDOWS, KAVRI_LINUX and KAVRI_WINE override the programs; WINEPREFIX defaults to one
+# under /tmp. The i686 build runs the same checks under wine32 (see the README's Windows section):
+#   KAVRI_WINDOWS=build-win32/kavri.exe KAVRI_WINE=/usr/lib/wine/wine scripts/test-windows.sh
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -40,8 +40,8 @@ mkdir -p "$work/bin-windows/Lexavorn" "$work/bin-linux/Lexavorn"
 cp "$windows" "$work/bin-windows/kavri.exe"
 cp "$linux" "$work/bin-linux/kavri"
 if [ -d "$dictionaries" ]; then
-  cp "$dictionaries"/* "$work/bin-windows/Lexavorn/"
-  cp "$dictionaries"/* "$work/bin-linux/Lexavorn/"
+  cp -R "$dictionaries"/. "$work/bin-windows/Lexavorn/"
+  cp -R "$dictionaries"/. "$work/bin-linux/Lexavorn/"
 fi
 windows=$work/bin-windows/kavri.exe
 linux=$work/bin-linux/kavri
@@ -78,9 +78,16 @@ same_file() { cmp -s "$1" "$2"; }
 exit_report_last() { tail -n 2 "$work/out" | head -n 1 | grep -qE '^Time [0-9]+\.[0-9]{2} sec, memory [0-9]+ bytes$'; }
 # Console output without the timings, which are the only part that may differ between runs.
 timeless() { sed -E 's/ \([0-9.]+ bpc\) in .*$//; s/^Time [0-9.]+ sec, /Time sec, /' "$1"; }
+# Archives of the same files hold the same bytes up to their integrity records, which keep each
+# file's time and (not on Windows) permission bits.
+without_record() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.stdout.buffer.write(d[:-int.from_bytes(d[-4:], "big")])' "$1"; }
+same_archive() { cmp -s <(without_record "$1") <(without_record "$2"); }
 same_output() { [ "$(timeless "$1")" = "$(timeless "$2")" ]; }
-no_temporary_files() { ! ls "$1" | grep -qE '^kavri-(tmp|vyk)-'; }
-stored_payload() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.stdout.buffer.write(d[d.index(b"\x1a") + 1:])' "$1"; }
+no_temporary_files() { ! ls "$1" | grep -qE '^kavri-(tmp|vyk|staging)-'; }
+# The payload of an archive without its integrity record, to put behind a hand-made header.
+stored_payload() {
+  python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); d = d[:-int.from_bytes(d[-4:], "big")]; sys.stdout.buffer.write(d[d.index(b"\x1a") + 1:])' "$1"
+}
 
 # The same files for both builds: text, binary full of CR, LF and 0x1A, an x86 executable (the
 # filter path with its temporary file), an empty file and a name with a space.
@@ -121,7 +128,7 @@ for option in -0 -3; do
   check "windows $option stores the text through the text transform" reports "$work/out" text.txt "\(text\)"
   run linux "$work/lin" "$option" a$option.kv "${files[@]}"
   check "linux $option create exits 0" [ "$status" = 0 ]
-  check "archives $option are byte-identical" same_file "$work/win/a$option.kv" "$work/lin/a$option.kv"
+  check "archives $option are byte-identical up to their records" same_archive "$work/win/a$option.kv" "$work/lin/a$option.kv"
   check "console output $option is identical apart from timings" same_output "$work/win.out" "$work/out"
 done
 check "no temporary file left behind" no_temporary_files "$work/win"
@@ -170,7 +177,7 @@ check "windows reads CR LF names until the empty line" [ "$status" = 0 ]
 check "the prompt comes first" [ "$(head -n 1 "$work/out")" = "Enter names of files to compress, followed by blank line" ]
 printf 'text.txt\ndata.bin\n\nempty\n' >"$work/stdin"
 run linux "$work/lin" s.kv
-check "names from standard input give the same archive as on linux" same_file "$work/win/s.kv" "$work/lin/s.kv"
+check "names from standard input give the same archive as on linux" same_archive "$work/win/s.kv" "$work/lin/s.kv"
 check "only the names before the empty line are stored" \
   [ "$(head -c 48 "$work/win/s.kv" | tr -d '\r' | head -n 3 | cut -f2 | tr '\n' ' ')" = "kavri -0 text.txt data.bin " ]
 (cd "$work/win" && printf 'data.bin\n' | "$wine" "$windows" p.kv >/dev/null 2>&1)
@@ -185,7 +192,8 @@ check "the usage line's 'dir/b | kavri archive' works in the Windows shell" star
 echo "== failures"
 run windows "$work/win" -x bad.kv text.txt
 check "a bad option exits 1" [ "$status" = 1 ]
-check "a bad option is named on standard error" [ "$(cat "$work/err")" = "Bad option -x (use -0 to -9)" ]
+check "a bad option is named on standard error" [ "$(head -n 1 "$work/err")" = "Bad option -x (use -0 to -9)" ]
+check "the usage follows it on standard error" contains "$work/err" "Create (the archive must not exist yet):"
 check "a bad option creates no archive" [ ! -e "$work/win/bad.kv" ]
 check "the exit report also ends a failed run" exit_report_last
 
@@ -195,11 +203,53 @@ check "not an archive exits 1" [ "$status" = 1 ]
 check "not an archive is reported" [ "$(cat "$work/err")" = "notes: not a kavri file" ]
 check "not an archive is left as it was" [ "$(cat "$work/win/notes")" = $'just some text\r' ]
 
-mkdir -p "$work/win/folder"
+mkdir -p "$work/win/folder/inner"
+printf 'inside' >"$work/win/folder/inner/f.txt"
 run windows "$work/win" m.kv missing folder text.txt
-check "unreadable names are left out, the rest stored" [ "$status" = 0 ]
-check "a missing file gets the system's error text" contains "$work/err" "missing: No such file or directory"
-check "a directory is refused as such" contains "$work/err" "folder: Is a directory"
+check "unreadable names are left out, the rest stored, the run fails" [ "$status" = 1 ]
+check "a missing file gets the system's error text" contains "$work/err" "missing: not stored: No such file or directory"
+check "the archive of the rest is there" contains "$work/win/m.kv" "text.txt"
+check "a directory is walked, its names stored with /" contains "$work/win/m.kv" $'\tfolder/inner/f.txt\r'
+
+echo "== command line and names"
+run windows "$work/win" --version
+check "--version exits 0" [ "$status" = 0 ]
+check "--version names the archive format" contains "$work/out" "archive format"
+run windows "$work/win" -l a-0.kv
+check "-l lists every file" [ "$(grep -cE '^ +[0-9]+  ' "$work/out")" = "${#files[@]}" ]
+mkdir -p "$work/wild"
+printf 'b' >"$work/wild/b.txt"
+printf 'a' >"$work/wild/a.txt"
+printf 'c' >"$work/wild/c.dat"
+(cd "$work/wild" && "$wine" cmd /c "$(WINEDEBUG=-all "$wine" winepath -w "$windows") w.kv *.txt" >/dev/null 2>&1)
+printf 'kavri -0\r\n1\ta.txt\r\n1\tb.txt\r\n\x1a' >"$work/expected-header"
+check "'kavri w.kv *.txt' in the Windows shell stores the matching files" starts_with "$work/wild/w.kv" "$work/expected-header"
+run windows "$work/wild" w2.kv '?.dat' 'none*'
+check "a pattern without a match is named in the failure" contains "$work/err" "none*: "
+check "a pattern given as an argument is expanded by the program" contains "$work/wild/w2.kv" $'\tc.dat\r'
+run windows "$work/wild" dots.kv 'sub\..\a.txt' b.txt
+check "a name with .. inside is refused at creation" [ "$status" = 1 ]
+check "the refusal names the file" contains "$work/err" 'sub\..\a.txt: not stored: a name with ".." inside would not extract'
+run windows "$work/wild" drive.kv "$(WINEDEBUG=-all "$wine" winepath -w "$work/wild/a.txt")"
+check "a drive letter and the leading separator are removed, said once" contains "$work/err" "removing leading '/' from names"
+check "the name is stored with /" contains "$work/wild/drive.kv" "${work#/}/wild/a.txt"
+
+echo "== verification"
+run windows "$work/win" -t a-0.kv
+check "test mode verifies every file (exit 0)" [ "$status" = 0 ]
+check "test mode counts every file verified" contains "$work/out" ", ${#files[@]} verified"
+python3 -c 'import sys; d = bytearray(open(sys.argv[1], "rb").read()); d[len(d) // 2] ^= 1; open(sys.argv[2], "wb").write(d)' \
+  "$work/win/a-0.kv" "$work/win/flipped.kv"
+mkdir -p "$work/damaged"
+run windows "$work/damaged" ../win/flipped.kv
+check "a flipped byte fails the extraction" [ "$status" = 1 ]
+check "the damage is reported" contains "$work/err" ": damaged"
+check "the damaged archive leaves no staging file" no_temporary_files "$work/damaged"
+head -c 3000 "$work/win/a-0.kv" >"$work/win/cut.kv"
+mkdir -p "$work/cut"
+run windows "$work/cut" ../win/cut.kv
+check "a truncated archive is reported" contains "$work/err" "cut.kv: archive is truncated"
+check "a truncated archive fails the run" [ "$status" = 1 ]
 
 echo "== unsafe names and directories"
 printf 'payload' >"$work/win/f"

@@ -6,9 +6,9 @@
 
 #include "common/ascii.h"
 #include "common/crc32.h"
+#include "common/progress.h"
 #include "filter/dictionary_filter.h"
 #include "filter/x86_filter.h"
-#include "frontend/progress.h"
 #include "platform/error_text.h"
 #include "platform/file_system.h"
 #include "platform/run_end.h"
@@ -17,6 +17,7 @@
 #include "text/text_analysis.h"
 #include "text/transformed_stream.h"
 #include "text/vyk_state.h"
+#include "platform/interrupt.h"
 
 namespace kavri {
 
@@ -134,6 +135,7 @@ bool compressFile(Filter& filter, int type, FILE* input, int n, PayloadCoder& co
                 !((type == FILTER_TEXT || type == FILTER_BINARY_TEXT) && size > maxTextStreamLength(n));
   if (!passed) std::printf("filter %d output too large, skipping\n", type);
   for (int i = 0; passed && i < n; ++i) {
+    stopIfInterrupted();
     int b = std::getc(input);
     int d = filter.decode();
     crc.add(static_cast<uint8_t>(b));
@@ -144,7 +146,8 @@ bool compressFile(Filter& filter, int type, FILE* input, int n, PayloadCoder& co
     }
   }
   if (passed && filter.consumed != size) {
-    std::printf("filter %d reads %d/%d bytes, skipping\n", type, filter.consumed, static_cast<int>(size));
+    // An empty file has nothing to transform; storing it as it is needs no explanation.
+    if (n > 0) std::printf("filter %d reads %d/%d bytes, skipping\n", type, filter.consumed, static_cast<int>(size));
     passed = false;
   }
 

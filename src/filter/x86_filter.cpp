@@ -4,6 +4,7 @@
 
 #include "common/aligned_array.h"
 #include "common/byte_order.h"
+#include "platform/interrupt.h"
 
 namespace kavri {
 
@@ -48,6 +49,7 @@ void X86Filter::encode(FILE* input, int n) {
   putBigEndian32(static_cast<uint32_t>(end), tmp);
   std::rewind(input);
   for (int64_t base = 0; base < n; base += BLOCK_SIZE) {
+    stopIfInterrupted();
     // Never more than n bytes, so the stream always matches its header (a file that grew since
     // its size was taken is cut, one that shrank fails the round-trip check).
     int k = static_cast<int>(std::fread(buf, 1, static_cast<size_t>(std::min<int64_t>(BLOCK_SIZE, n - base)), input));

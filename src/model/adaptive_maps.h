@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "common/aligned_array.h"
+#include "common/compiler.h"
 #include "model/probability_tables.h"
 
 namespace kavri {
@@ -44,8 +45,8 @@ class RefineMap {
   // Asks the processor for the 33 points of a context (they may span two cache lines); changes nothing.
   void prefetch(int context) const {
     const uint16_t* points = table_.data() + static_cast<size_t>(context) * 33;
-    __builtin_prefetch(points);
-    __builtin_prefetch(points + 32);
+    prefetchLine(points);
+    prefetchLine(points + 32);
   }
 
  private:

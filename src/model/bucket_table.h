@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "common/aligned_array.h"
+#include "common/compiler.h"
 #include "model/run_record.h"
 
 namespace kavri {
@@ -21,7 +22,7 @@ class BucketTable {
   RunRecord locate(uint32_t hash, int lastByte);
 
   // Asks the processor for the bucket a locate of hash will read; changes nothing.
-  void prefetch(uint32_t hash) const { __builtin_prefetch(slotStorage_.data() + static_cast<size_t>((hash * 8) & slotMask_) * 4); }
+  void prefetch(uint32_t hash) const { prefetchLine(slotStorage_.data() + static_cast<size_t>((hash * 8) & slotMask_) * 4); }
 
   // The record found by the latest locate (before the first, slot 0 of bucket 0).
   RunRecord current() const { return loadRunRecord(slotStorage_.data() + current_); }

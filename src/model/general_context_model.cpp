@@ -1,6 +1,7 @@
 #include "model/general_context_model.h"
 
 #include "common/memory_ledger.h"
+#include "model/next_byte_view.h"
 #include "model/predictor_state.h"
 #include "model/weight_mixer.h"
 
@@ -67,8 +68,10 @@ void GeneralContextModel::prefetchNextByte() const {
   }
 }
 
-uint32_t GeneralContextModel::x86Context(int i) const {
-  const PredictorState& s = state_;
+uint32_t GeneralContextModel::x86Context(int i) const { return x86ContextAt(state_, i); }
+
+template <class History>
+uint32_t GeneralContextModel::x86ContextAt(const History& s, int i) {
   // 0x0F is the two-byte opcode escape, 0x66 and 0x67 the operand- and address-size prefixes.
   int p1 = s.back(i + 2);
   int p2 = s.back(i + 3);
@@ -84,6 +87,12 @@ void GeneralContextModel::mixX86Contexts(WeightMixer& mixer) {
   if (state_.bitIndex == 0)
     for (int i = 0; i < 12; ++i) x86Map_->setContext(i, x86Context(i));
   x86Map_->mixInto(mixer, state_.lastBit);
+  if (state_.bitIndex == 7) {
+    for (int lastBit = 0; lastBit < 2; ++lastBit) {
+      NextByteView next(state_, lastBit);
+      for (int i = 0; i < 12; ++i) x86Map_->prefetchNextByte(i, x86ContextAt(next, i));
+    }
+  }
 }
 
 }  // namespace kavri

@@ -43,6 +43,8 @@ class GeneralContextModel {
  private:
   // At the last bit of a byte: prefetches what the coming byte start will look up.
   void prefetchNextByte() const;
+  template <class History>
+  static uint32_t x86ContextAt(const History& s, int i);
 
   const PredictorState& state_;
   uint32_t orderHash_[15] = {};

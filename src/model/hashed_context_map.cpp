@@ -7,8 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/compiler.h"
 #include "model/hashing.h"
-#include "model/probability_tables.h"
 #include "model/state_table.h"
 #include "model/weight_mixer.h"
 
@@ -46,7 +46,7 @@ inline int firstSlotWithCheck(const uint8_t* bucket, uint32_t check) {
 }
 }  // namespace
 
-HashedContextMap::HashedContextMap(uint32_t tableBytes, int slotCount)
+HashedContextMap::HashedContextMap(uint32_t tableBytes, int slotCount, const SlotKernels& kernels)
     : slotCount_(std::clamp(slotCount, 1, kMaxSlots)),
       bucketMask_(tableBytes / kBucketBytes - 1),
       buckets_(tableBytes),
@@ -54,7 +54,8 @@ HashedContextMap::HashedContextMap(uint32_t tableBytes, int slotCount)
       slotStart_(static_cast<size_t>(slotCount_)),
       context_(static_cast<size_t>(slotCount_)),
       run_(static_cast<size_t>(slotCount_)),
-      historyMaps_(new HistoryMap[static_cast<size_t>(slotCount_)]) {
+      historyMaps_(new HistoryMap[static_cast<size_t>(slotCount_)]),
+      slotInputs_(kernels.slotInputs) {
   for (int i = 0; i < slotCount_; ++i) {
     current_[i] = slotStart_[i] = kFirstSlotByte;
     run_[i] = kFirstSlotByte + kRunRecordByte;
@@ -62,7 +63,7 @@ HashedContextMap::HashedContextMap(uint32_t tableBytes, int slotCount)
 }
 
 void HashedContextMap::prefetchBucket(uint32_t contextHash, int partialByte) const {
-  __builtin_prefetch(buckets_.data() + static_cast<size_t>((contextHash + static_cast<uint32_t>(partialByte)) & bucketMask_) *
+  prefetchLine(buckets_.data() + static_cast<size_t>((contextHash + static_cast<uint32_t>(partialByte)) & bucketMask_) *
                                            kBucketBytes);
 }
 
@@ -142,9 +143,9 @@ int HashedContextMap::mixInto(WeightMixer& mixer, int bit) {
                                             : 3 + static_cast<uint32_t>(partialByte & 3);
 
   // First every table access, slot by slot in order: a lookup may reuse a slot that a later
-  // context slot still points into.
-  int runValues[kMaxSlots];
-  uint8_t nextStates[kMaxSlots];
+  // context slot still points into. Lanes past slotCount stay 0 for the kernel.
+  alignas(32) int16_t runValues[kMaxSlots] = {};
+  alignas(32) uint8_t nextStates[kMaxSlots] = {};
   for (int i = 0; i < slotCount; ++i) {
     uint8_t* state = table + current[i];
     *state = static_cast<uint8_t>(nextStateDamped(*state, bit));
@@ -154,35 +155,23 @@ int HashedContextMap::mixInto(WeightMixer& mixer, int bit) {
       closeRunRecord(table + run[i], lastByte);
       run[i] = slotStart[i] + kRunRecordByte;
     }
-    runValues[i] = bitsSinceSet < 8 ? runInput(loadRunRecord(table + run[i]), bitsSinceSet, partialByte) : 0;
+    runValues[i] = static_cast<int16_t>(
+        bitsSinceSet < 8 ? runInput(loadRunRecord(table + run[i]), bitsSinceSet, partialByte) : 0);
     nextStates[i] = table[current[i]];
   }
 
-  // Then the inputs, from the slots' HistoryMaps.
+  // Then the slots' HistoryMaps, and the inputs from what they say.
   HistoryMap* const historyMaps = historyMaps_.get();
-  const int16_t* const logitTable = tables::logitTable;
-  int16_t inputs[kInputsPerSlot * kMaxSlots];
-  int16_t* input = inputs;
+  alignas(32) uint16_t probabilities[kMaxSlots] = {};
   int nonEmpty = 0;
   for (int i = 0; i < slotCount; ++i) {
-    int s = nextStates[i];
     HistoryMap& history = historyMaps[i];
     history.learn(bit);
-    int p = history.predict(s);
-    int stretched = logitTable[p >> 4] >> 2;
-    int p8 = p >> 8;
-    // 0 or 1; products instead of conditions, as the state is as good as random here.
-    int noZeros = zeroCount(s) == 0;
-    int noOnes = oneCount(s) == 0;
-    input[0] = static_cast<int16_t>(runValues[i]);
-    input[1] = static_cast<int16_t>(stretched);
-    input[2] = static_cast<int16_t>(2 * p8 - 255);
-    input[3] = static_cast<int16_t>((noZeros - noOnes) * stretched);
-    input[4] = static_cast<int16_t>(noZeros * p8 - noOnes * (255 - p8));
-    input[5] = static_cast<int16_t>(noOnes * p8 - noZeros * (255 - p8));
-    input += kInputsPerSlot;
-    nonEmpty += s != 0;
+    probabilities[i] = static_cast<uint16_t>(history.predict(nextStates[i]));
+    nonEmpty += nextStates[i] != 0;
   }
+  alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
+  slotInputs_(runValues, probabilities, nextStates, slotCount, inputs);
   mixer.addInputs(inputs, kInputsPerSlot * slotCount);
 
   // Every count from 8 on behaves the same, so the counter stops there instead of overflowing.

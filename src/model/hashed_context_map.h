@@ -6,6 +6,7 @@
 #include "common/aligned_array.h"
 #include "model/hashing.h"
 #include "model/run_record.h"
+#include "model/slot_kernels.h"
 
 namespace kavri {
 
@@ -32,12 +33,13 @@ class WeightMixer;
 // state, phase and bit counter go on from where they stopped (that is part of the format).
 class HashedContextMap {
  public:
-  static constexpr int kMaxSlots = 16;
+  static constexpr int kMaxSlots = SlotKernels::kLanes;
   static constexpr int kInputsPerSlot = 6;
 
   // tableBytes / 64 must be a power of two (at least 1) and slotCount 1..kMaxSlots; books the
-  // table, the four slot arrays and the K HistoryMaps, in that order.
-  HashedContextMap(uint32_t tableBytes, int slotCount);
+  // table, the four slot arrays and the K HistoryMaps, in that order. The kernels are those the
+  // processor runs best unless a test names others.
+  HashedContextMap(uint32_t tableBytes, int slotCount, const SlotKernels& kernels = selectedSlotKernels());
 
   // Sets the context hash of slot i for the coming byte and restarts the phase sequence.
   // Prefetches the bucket the next lookup of this slot will read.
@@ -78,6 +80,7 @@ class HashedContextMap {
   AlignedArray<uint32_t> context_;
   AlignedArray<uint32_t> run_;
   std::unique_ptr<HistoryMap[]> historyMaps_;
+  decltype(SlotKernels::slotInputs) slotInputs_;
   int bitsSinceSet_ = 1;
   int phase_ = 0;
   int ownLastByte_ = 0;

@@ -197,13 +197,13 @@ bool JpegParser::decodeBit() {
     if (huffBits_ > 16 || block >= MAX_BLOCKS) return abandonImage();
     const int table = ac ? blockAcTable_[block] : blockDcTable_[block];
     if (table < 0 || table > 3) return abandonImage();
-    const CodeLimit& e = codeLimits_[ac * 64 + table * 16 + (huffBits_ - 1)];
-    if (e.firstCode > e.endCode || e.symbolIndex >= kSymbolTableSize) return abandonImage();
-    if (huffCode_ < e.endCode) {
-      if (huffCode_ < e.firstCode) return abandonImage();
-      const int64_t k = int64_t{e.symbolIndex} + (huffCode_ - e.firstCode);
-      if (k < 0 || k >= kSymbolTableSize) return abandonImage();
-      runSize_ = symbolTable_[static_cast<size_t>(k)];
+    const CodeLimit& limit = codeLimits_[ac * 64 + table * 16 + (huffBits_ - 1)];
+    if (limit.firstCode > limit.endCode || limit.symbolIndex >= kSymbolTableSize) return abandonImage();
+    if (huffCode_ < limit.endCode) {
+      if (huffCode_ < limit.firstCode) return abandonImage();
+      const int64_t symbol = int64_t{limit.symbolIndex} + (huffCode_ - limit.firstCode);
+      if (symbol < 0 || symbol >= kSymbolTableSize) return abandonImage();
+      runSize_ = symbolTable_[static_cast<size_t>(symbol)];
       codeBits_ = huffBits_;
     }
   }
@@ -234,14 +234,15 @@ bool JpegParser::completeCoefficient() {
   } else {
     if (runSize_ >= 12) return abandonImage();
     ++mcuPos_;
-    int x = static_cast<int>(huffCode_ & ((1u << runSize_) - 1));
-    if (runSize_ > 0 && ((x >> (runSize_ - 1)) & 1) == 0) x -= (1 << runSize_) - 1;
+    // The DC difference: extra bits with a leading 0 stand for a negative value.
+    int difference = static_cast<int>(huffCode_ & ((1u << runSize_) - 1));
+    if (runSize_ > 0 && ((difference >> (runSize_ - 1)) & 1) == 0) difference -= (1 << runSize_) - 1;
     const int block = mcuPos_ >> 6;
     if (block >= MAX_BLOCKS) return abandonImage();
     const int component = blockComponent_[block];
     if (component < 0 || component > 3) return abandonImage();
     // Wraps instead of overflowing on a hostile run of same-signed differences.
-    dcPredictor_[component] = static_cast<int32_t>(static_cast<uint32_t>(dcPredictor_[component]) + static_cast<uint32_t>(x));
+    dcPredictor_[component] = static_cast<int32_t>(static_cast<uint32_t>(dcPredictor_[component]) + static_cast<uint32_t>(difference));
     dcValue_ = dcPredictor_[component];
     if ((coefPos_ & 63) != 0) return abandonImage();
     writeCoefHistory(static_cast<int>((int64_t{dcValue_} + 1023) >> 3));

@@ -105,15 +105,15 @@ void RasterImageModel::examineTiffDirectory() {
       if (tag == 277) samples = value;
     }
   }
-  int32_t w = 0;
+  int32_t rowLength = 0;
   const uint32_t area = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
   if (width > 0 && height > 0 && wrap(area) > 50 && compression == 1 && (samples == 1 || samples == 3)) {
     imageEnd_ = wrap(static_cast<uint32_t>(tiffStart_) + area * static_cast<uint32_t>(samples));
-    w = wrap(static_cast<uint32_t>(width) * static_cast<uint32_t>(samples));
+    rowLength = wrap(static_cast<uint32_t>(width) * static_cast<uint32_t>(samples));
   }
   // An earlier image that has not ended keeps the model active, now with this directory's row length.
   if (imageEnd_ > position) {
-    rowBytes_ = w;
+    rowBytes_ = rowLength;
     std::printf("TIFF %dx%dx%d ", width, height, samples);
   } else {
     rowBytes_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/memory_ledger.h"
+#include "model/next_byte_view.h"
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
 
@@ -26,11 +27,37 @@ RecordModel::RecordModel(const PredictorState& state)
 int RecordModel::predict(WeightMixer& mixer) {
   if (state_.bitIndex == 0) startByte();
   recordMap_.mixInto(mixer, state_.lastBit);
+  if (state_.bitIndex == 7) prefetchNextByte();
   return 0;
+}
+
+void RecordModel::prefetchNextByte() const {
+  for (int lastBit = 0; lastBit < 2; ++lastBit) {
+    LengthState lengths = lengths_;
+    uint32_t contexts[kSlots];
+    startByteAt(NextByteView(state_, lastBit), lengths, contexts);
+    for (int i = 0; i < kSlots; ++i) recordMap_.prefetchNextByte(i, contexts[i]);
+  }
 }
 
 void RecordModel::startByte() {
   const PredictorState& s = state_;
+  uint32_t contexts[kSlots];
+  startByteAt(s, lengths_, contexts);
+  for (int i = 0; i < kSlots; ++i) recordMap_.setContext(i, contexts[i]);
+
+  const int position = s.position;
+  const int lastByte = s.back(1);
+  const uint32_t lastPair = s.lastFourBytes & 0xFFFF;
+  lastSeen4_[lastByte] = lastSeen3_[lastByte];
+  lastSeen3_[lastByte] = lastSeen2_[lastByte];
+  lastSeen2_[lastByte] = lastSeen1_[lastByte];
+  lastSeen1_[lastByte] = position;
+  pairSeen_[lastPair] = position;
+}
+
+template <class History>
+void RecordModel::startByteAt(const History& s, LengthState& lengths, uint32_t* contexts) const {
   const int position = s.position;
   const int lastByte = s.back(1);
   const uint32_t lastPair = s.lastFourBytes & 0xFFFF;
@@ -41,32 +68,33 @@ void RecordModel::startByte() {
                         r == positionDistance(lastSeen2_[lastByte], lastSeen3_[lastByte]) &&
                         r == positionDistance(lastSeen3_[lastByte], lastSeen4_[lastByte]) &&
                         (r > 15 || (s.back(5 * r + 1) == lastByte && s.back(6 * r + 1) == lastByte));
+  LengthState& c = lengths;
   if (evidence) {
-    if (r == candidateLength1_) {
-      ++candidateCount1_;
-    } else if (r == candidateLength2_) {
-      ++candidateCount2_;
-    } else if (candidateCount1_ > candidateCount2_) {
-      candidateLength2_ = r;
-      candidateCount2_ = 1;
+    if (r == c.candidateLength1) {
+      ++c.candidateCount1;
+    } else if (r == c.candidateLength2) {
+      ++c.candidateCount2;
+    } else if (c.candidateCount1 > c.candidateCount2) {
+      c.candidateLength2 = r;
+      c.candidateCount2 = 1;
     } else {
-      candidateLength1_ = r;
-      candidateCount1_ = 1;
+      c.candidateLength1 = r;
+      c.candidateCount1 = 1;
     }
   }
-  if (candidateCount1_ > 15 && recordLength_ != candidateLength1_) {
-    recordLength_ = candidateLength1_;
-    candidateCount1_ = candidateCount2_ = 0;
+  if (c.candidateCount1 > 15 && c.recordLength != c.candidateLength1) {
+    c.recordLength = c.candidateLength1;
+    c.candidateCount1 = c.candidateCount2 = 0;
   }
-  if (candidateCount2_ > 15 && recordLength_ != candidateLength2_) {
-    recordLength_ = candidateLength2_;
-    candidateCount1_ = candidateCount2_ = 0;
+  if (c.candidateCount2 > 15 && c.recordLength != c.candidateLength2) {
+    c.recordLength = c.candidateLength2;
+    c.candidateCount1 = c.candidateCount2 = 0;
   }
 
   // Lengths can reach the whole history, so offsets and packed values are formed in 32-bit
   // unsigned arithmetic (wrapping as the history index does).
-  const uint32_t length = static_cast<uint32_t>(recordLength_);
-  const uint32_t column = static_cast<uint32_t>(position % recordLength_);
+  const uint32_t length = static_cast<uint32_t>(c.recordLength);
+  const uint32_t column = static_cast<uint32_t>(position % c.recordLength);
   const uint32_t before1 = static_cast<uint32_t>(lastByte);
   const uint32_t before2 = static_cast<uint32_t>(s.back(2));
   const uint32_t oneRecordBack = static_cast<uint32_t>(s.back(static_cast<int>(length)));
@@ -74,19 +102,13 @@ void RecordModel::startByte() {
   const uint32_t sinceByte = static_cast<uint32_t>(std::min(255, r));
   const uint32_t sincePair = static_cast<uint32_t>(position) - static_cast<uint32_t>(pairSeen_[lastPair]);
 
-  recordMap_.setContext(0, before1 << 8 | sinceByte);
-  recordMap_.setContext(1, before1 << 17 | before2 << 9 | static_cast<uint32_t>(scaledLogWide(sincePair) >> 2));
-  recordMap_.setContext(2, before1 << 8 | oneRecordBack);
-  recordMap_.setContext(3, length | oneRecordBack << 10 | twoRecordsBack << 18);
-  recordMap_.setContext(4, length | oneRecordBack << 10 | column << 18);
-  recordMap_.setContext(5, length | before1 << 10 | column << 18);
-  recordMap_.setContext(6, column | length << 12);
-
-  lastSeen4_[lastByte] = lastSeen3_[lastByte];
-  lastSeen3_[lastByte] = lastSeen2_[lastByte];
-  lastSeen2_[lastByte] = lastSeen1_[lastByte];
-  lastSeen1_[lastByte] = position;
-  pairSeen_[lastPair] = position;
+  contexts[0] = before1 << 8 | sinceByte;
+  contexts[1] = before1 << 17 | before2 << 9 | static_cast<uint32_t>(scaledLogWide(sincePair) >> 2);
+  contexts[2] = before1 << 8 | oneRecordBack;
+  contexts[3] = length | oneRecordBack << 10 | twoRecordsBack << 18;
+  contexts[4] = length | oneRecordBack << 10 | column << 18;
+  contexts[5] = length | before1 << 10 | column << 18;
+  contexts[6] = column | length << 12;
 }
 
 }  // namespace kavri

@@ -29,13 +29,29 @@ class RecordModel {
   // all 7 contexts. Adds exactly 42 inputs. Returns 0.
   int predict(WeightMixer& mixer);
 
+  // At the last bit of a byte (bitIndex 7, after predict): asks for the buckets the coming byte
+  // start will look up, for both values of the last bit. Changes nothing.
+  void prefetchNextByte() const;
+
   // For inspection.
-  int recordLength() const { return recordLength_; }
-  int candidateLength(int k) const { return k == 1 ? candidateLength1_ : candidateLength2_; }
-  int candidateCount(int k) const { return k == 1 ? candidateCount1_ : candidateCount2_; }
+  int recordLength() const { return lengths_.recordLength; }
+  int candidateLength(int k) const { return k == 1 ? lengths_.candidateLength1 : lengths_.candidateLength2; }
+  int candidateCount(int k) const { return k == 1 ? lengths_.candidateCount1 : lengths_.candidateCount2; }
 
  private:
+  struct LengthState {
+    int recordLength = 2;
+    int candidateLength1 = 3;
+    int candidateLength2 = 4;
+    int candidateCount1 = 0;
+    int candidateCount2 = 0;
+  };
+
   void startByte();
+  // Moves the length detection on by the last byte of a history that reads like PredictorState
+  // and writes the 7 contexts of the byte start; reads the tables, changes none.
+  template <class History>
+  void startByteAt(const History& s, LengthState& lengths, uint32_t* contexts) const;
 
   const PredictorState& state_;
   AlignedArray<int32_t> lastSeen1_;
@@ -44,11 +60,7 @@ class RecordModel {
   AlignedArray<int32_t> lastSeen4_;
   AlignedArray<int32_t> pairSeen_;
   HashedContextMap recordMap_;
-  int recordLength_ = 2;
-  int candidateLength1_ = 3;
-  int candidateLength2_ = 4;
-  int candidateCount1_ = 0;
-  int candidateCount2_ = 0;
+  LengthState lengths_;
 };
 
 // scaledLog extended to 32-bit arguments: 16 * log2(x) up to about 512.

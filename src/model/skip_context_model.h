@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "model/hashed_context_map.h"
+#include "model/predictor_state.h"
 
 namespace kavri {
 
@@ -23,12 +24,19 @@ class SkipContextModel {
   // Returns 0.
   int predict(WeightMixer& mixer);
 
+  // At the last bit of a byte (bitIndex 7, after predict): asks for the buckets the coming byte
+  // start will look up, for both values of the last bit. Changes nothing.
+  void prefetchNextByte() const;
+
   // Context values of the latest byte start before the maps spread them by slot number.
   uint32_t wideContext(int i) const { return wideContext_[i]; }
   uint32_t narrowContext(int i) const { return narrowContext_[i]; }
 
  private:
   void startByte();
+  // The contexts of both maps at a byte start, from a history that reads like PredictorState.
+  template <class History>
+  static void contextsAt(const History& s, uint32_t* wide, uint32_t* narrow);
 
   const PredictorState& state_;
   HashedContextMap skipMapWide_;

@@ -27,23 +27,35 @@ class WordContextModel {
   // on another path are never taken in. Returns 0.
   int predict(WeightMixer& mixer);
 
+  // At the last bit of a byte (bitIndex 7, after predict): asks for the buckets the coming byte
+  // start will look up, for both values of the last bit. Changes nothing.
+  void prefetchNextByte() const;
+
   // State after the latest byte start, for inspection: wordHash(0) the word being read,
   // wordHash(1..4) the previous words, most recent first.
-  uint32_t wordHash(int i) const { return wordHash_[i]; }
-  uint32_t letterHash() const { return letterHash_; }
+  uint32_t wordHash(int i) const { return text_.wordHash[i]; }
+  uint32_t letterHash() const { return text_.letterHash; }
   // Context value of slot i before the map spreads it by slot number.
   uint32_t slotContext(int i) const { return slotContext_[i]; }
 
  private:
+  struct TextState {
+    uint32_t wordHash[5] = {};
+    uint32_t letterHash = 0;
+    int32_t lineStart = -2;          // position of the last line feed
+    int32_t previousLineStart = -3;  // position of the line feed before it
+  };
+
   void startByte();
+  // Takes the last byte of a history that reads like PredictorState into state and writes the
+  // contexts of the byte start.
+  template <class History>
+  static void startByteAt(const History& s, TextState& state, uint32_t* contexts);
 
   const PredictorState& state_;
   HashedContextMap wordMap_;
   AlignedArray<int32_t> unusedTable_;
-  uint32_t wordHash_[5] = {};
-  uint32_t letterHash_ = 0;
-  int32_t lineStart_ = -2;          // position of the last line feed
-  int32_t previousLineStart_ = -3;  // position of the line feed before it
+  TextState text_;
   uint32_t slotContext_[SLOT_COUNT] = {};
 };
 

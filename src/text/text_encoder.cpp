@@ -7,6 +7,7 @@
 #include "text/text_analysis.h"
 #include "text/dictionary_directory.h"
 #include "text/vyk_state.h"
+#include "platform/interrupt.h"
 
 namespace kavri {
 
@@ -97,6 +98,7 @@ void TextEncoder::encode(FILE* input, int n, FILE* output, const TransformPlan& 
 
 // The end of input is met once, after n bytes or at the end of the file if that comes first.
 int TextEncoder::readInput() {
+  stopIfInterrupted();
   if (inputLeft_ > 0) {
     int c = std::getc(input_);
     if (c != EOF) {

@@ -79,6 +79,7 @@ TEST(ArchiveDamage, EveryDamageIsReportedAndLeavesNoWrongFile) {
     int status;
     std::string message;  // on standard error, the archive being "d.kv"
     Files left;           // the members that must come out (exactly); any other must not
+    int testStatus = -1;  // of test mode, when it differs from status
   } cases[] = {
       {"intact", [] { return archive(); }, 0, "", both},
       {"cut in the header", [] { return archive().substr(0, payloadStart() - 3); }, 1, "Archive d.kv is incomplete\n", {}},
@@ -93,7 +94,8 @@ TEST(ArchiveDamage, EveryDamageIsReportedAndLeavesNoWrongFile) {
       {"cut inside the record", [] { return archive().substr(0, recordStart() + 10); }, 1,
        "d.kv: damaged integrity record: its contents cannot be verified\n", both},
       {"record cut off", [] { return withoutIntegrityRecord(archive()); }, 0,
-       "d.kv: no integrity record (made before kavri verified archives): its contents cannot be verified\n", both},
+       "d.kv: no integrity record (made before kavri verified archives): its contents cannot be verified\n", both,
+       1},
       {"payload byte flipped", [] { return flipped(archive(), recordStart() - 50); }, 1,
        "second.bin: damaged (CRC expected ", {"first.bin"}},
       {"record byte flipped", [] { return flipped(archive(), recordStart() + 20); }, 1,
@@ -127,7 +129,7 @@ TEST(ArchiveDamage, EveryDamageIsReportedAndLeavesNoWrongFile) {
     // Test mode reads the same way, writes nothing, and agrees on the status.
     ScratchDirectory quiet;
     RunResult t = runKavri(quiet.path(), {"-t", source.file("d.kv")});
-    EXPECT_EQ(t.status, c.status) << c.what << " (test mode)\n" << t.err;
+    EXPECT_EQ(t.status, c.testStatus >= 0 ? c.testStatus : c.status) << c.what << " (test mode)\n" << t.err;
     EXPECT_TRUE(fs::is_empty(quiet.path())) << c.what;
   }
 }

@@ -1,0 +1,78 @@
+#include "model/slot_kernels.h"
+
+#include <array>
+
+#include "model/probability_tables.h"
+
+namespace kavri {
+
+// From the StateTable's counts; a test checks every entry against it.
+const uint8_t StateEmptySides[256] = {
+    3, 2, 1, 2, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2,
+    0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0,
+    0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0,
+    0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0,
+    1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0,
+    1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0,
+    1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 2, 0, 0, 1, 3, 3, 3};
+
+namespace scalar {
+
+void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out) {
+  const int16_t* const logitTable = tables::logitTable;
+  for (int i = 0; i < count; ++i) {
+    int probability = p[i];
+    int stretched = logitTable[probability >> 4] >> 2;
+    int p8 = probability >> 8;
+    // 0 or 1; products instead of conditions, as the state is as good as random here.
+    int noZeros = StateEmptySides[state[i]] & 1;
+    int noOnes = StateEmptySides[state[i]] >> 1;
+    out[0] = run[i];
+    out[1] = static_cast<int16_t>(stretched);
+    out[2] = static_cast<int16_t>(2 * p8 - 255);
+    out[3] = static_cast<int16_t>((noZeros - noOnes) * stretched);
+    out[4] = static_cast<int16_t>(noZeros * p8 - noOnes * (255 - p8));
+    out[5] = static_cast<int16_t>(noOnes * p8 - noZeros * (255 - p8));
+    out += 6;
+  }
+}
+
+}  // namespace scalar
+
+namespace {
+
+struct KernelList {
+  std::array<SlotKernels, 3> sets{};
+  size_t count = 0;
+  void add(const SlotKernels& k) { sets[count++] = k; }
+};
+
+KernelList detectKernels() {
+  KernelList found;
+  found.add({"scalar", scalar::slotInputs});
+#if KAVRI_X86
+  if (processorHasSse2()) found.add({"sse2", sse2::slotInputs});
+  if (processorHasAvx2()) found.add({"avx2", avx2::slotInputs});
+#endif
+  return found;
+}
+
+const KernelList& kernelList() {
+  static const KernelList list = detectKernels();
+  return list;
+}
+
+}  // namespace
+
+std::span<const SlotKernels> availableSlotKernels() {
+  const KernelList& list = kernelList();
+  return {list.sets.data(), list.count};
+}
+
+const SlotKernels& selectedSlotKernels() {
+  const KernelList& list = kernelList();
+  return list.sets[list.count - 1];
+}
+
+}  // namespace kavri

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "common/compiler.h"
+
+namespace kavri {
+
+// The hashed context map's last per-slot loop, the six mixer inputs of each slot, written once
+// per instruction set. Every version gives results identical to the scalar reference.
+//
+// slotInputs: for each slot i < count, from its run input run[i], its HistoryMap probability
+// p[i] (16-bit) and its bit-history state state[i], writes out[6i..6i+5]:
+//   run[i], st, 2*p8 - 255, (z - o)*st, z*p8 - o*(255 - p8), o*p8 - z*(255 - p8)
+// with st = logit(p >> 4) >> 2, p8 = p >> 8, z = 1 when zeroCount(state) is 0, o = 1 when
+// oneCount(state) is 0. run, p and state hold kLanes entries and out 6 * kLanes, whatever count
+// is (1..kLanes): a version may compute the lanes from count up to kLanes too, from whatever
+// those entries hold, and write them after the first 6 * count outputs.
+struct SlotKernels {
+  static constexpr int kLanes = 16;
+  const char* name;
+  void (*slotInputs)(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out);
+};
+
+// Bit 0 set when a state has seen no zeros, bit 1 when it has seen no ones.
+extern const uint8_t StateEmptySides[256];
+
+namespace scalar {
+void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out);
+}
+#if KAVRI_X86
+namespace sse2 {
+void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out);
+}
+namespace avx2 {
+void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out);
+}
+#endif
+
+// Every version this processor can run, the scalar reference first and the fastest last.
+std::span<const SlotKernels> availableSlotKernels();
+
+// The fastest version this processor runs, chosen on the first call and fixed for the process.
+const SlotKernels& selectedSlotKernels();
+
+}  // namespace kavri

@@ -1,0 +1,70 @@
+// AVX2 version of the slot inputs: sixteen slots per step. Only this function is compiled for
+// AVX2 and it is called only where the processor has it. The table reads stay scalar (a 32-bit
+// gather would read past the end of the 16-bit logit table).
+#include "common/compiler.h"
+#if KAVRI_X86
+#include <immintrin.h>
+
+#include "model/probability_tables.h"
+#include "model/slot_kernels.h"
+
+namespace kavri::avx2 {
+
+namespace {
+
+// x, y, z hold, in each 128-bit half, four 32-bit pairs of inputs of four slots; slot k's six
+// inputs are x[k] y[k] z[k]. Writes the low half's slots at low and the high half's at high.
+KAVRI_TARGET("avx2") void interleaveStore3(__m256i x, __m256i y, __m256i z, int16_t* low, int16_t* high) {
+  __m256 xy0 = _mm256_castsi256_ps(_mm256_unpacklo_epi32(x, y));
+  __m256 zx0 = _mm256_castsi256_ps(_mm256_unpacklo_epi32(z, x));
+  __m256 yz0 = _mm256_castsi256_ps(_mm256_unpacklo_epi32(y, z));
+  __m256 xy1 = _mm256_castsi256_ps(_mm256_unpackhi_epi32(x, y));
+  __m256 zx1 = _mm256_castsi256_ps(_mm256_unpackhi_epi32(z, x));
+  __m256 yz1 = _mm256_castsi256_ps(_mm256_unpackhi_epi32(y, z));
+  __m256 a = _mm256_shuffle_ps(xy0, zx0, _MM_SHUFFLE(3, 0, 1, 0));
+  __m256 b = _mm256_shuffle_ps(yz0, xy1, _MM_SHUFFLE(1, 0, 3, 2));
+  __m256 c = _mm256_shuffle_ps(zx1, yz1, _MM_SHUFFLE(3, 2, 3, 0));
+  _mm_storeu_ps(reinterpret_cast<float*>(low), _mm256_castps256_ps128(a));
+  _mm_storeu_ps(reinterpret_cast<float*>(low + 8), _mm256_castps256_ps128(b));
+  _mm_storeu_ps(reinterpret_cast<float*>(low + 16), _mm256_castps256_ps128(c));
+  _mm_storeu_ps(reinterpret_cast<float*>(high), _mm256_extractf128_ps(a, 1));
+  _mm_storeu_ps(reinterpret_cast<float*>(high + 8), _mm256_extractf128_ps(b, 1));
+  _mm_storeu_ps(reinterpret_cast<float*>(high + 16), _mm256_extractf128_ps(c, 1));
+}
+
+}  // namespace
+
+KAVRI_TARGET("avx2") void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int,
+                                                int16_t* out) {
+  const int16_t* const L = tables::logitTable;
+  const uint8_t* const E = StateEmptySides;
+  const uint8_t* s = state;
+  const __m256i one = _mm256_set1_epi16(1);
+  const __m256i two = _mm256_set1_epi16(2);
+  const __m256i full = _mm256_set1_epi16(255);
+  __m256i probability = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  __m256i stretched = _mm256_srai_epi16(
+      _mm256_set_epi16(L[p[15] >> 4], L[p[14] >> 4], L[p[13] >> 4], L[p[12] >> 4], L[p[11] >> 4], L[p[10] >> 4],
+                       L[p[9] >> 4], L[p[8] >> 4], L[p[7] >> 4], L[p[6] >> 4], L[p[5] >> 4], L[p[4] >> 4],
+                       L[p[3] >> 4], L[p[2] >> 4], L[p[1] >> 4], L[p[0] >> 4]),
+      2);
+  __m256i sides = _mm256_set_epi16(E[s[15]], E[s[14]], E[s[13]], E[s[12]], E[s[11]], E[s[10]], E[s[9]], E[s[8]],
+                                   E[s[7]], E[s[6]], E[s[5]], E[s[4]], E[s[3]], E[s[2]], E[s[1]], E[s[0]]);
+  __m256i noZeros = _mm256_cmpeq_epi16(_mm256_and_si256(sides, one), one);
+  __m256i noOnes = _mm256_cmpeq_epi16(_mm256_and_si256(sides, two), two);
+  __m256i p8 = _mm256_srli_epi16(probability, 8);
+  __m256i rest = _mm256_sub_epi16(full, p8);
+  __m256i runs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(run));
+  __m256i spread = _mm256_sub_epi16(_mm256_add_epi16(p8, p8), full);
+  __m256i sided = _mm256_sub_epi16(_mm256_and_si256(noZeros, stretched), _mm256_and_si256(noOnes, stretched));
+  __m256i towardOne = _mm256_sub_epi16(_mm256_and_si256(noZeros, p8), _mm256_and_si256(noOnes, rest));
+  __m256i towardZero = _mm256_sub_epi16(_mm256_and_si256(noOnes, p8), _mm256_and_si256(noZeros, rest));
+  // unpacklo takes slots 0..3 and 8..11, unpackhi slots 4..7 and 12..15.
+  interleaveStore3(_mm256_unpacklo_epi16(runs, stretched), _mm256_unpacklo_epi16(spread, sided),
+                   _mm256_unpacklo_epi16(towardOne, towardZero), out, out + 48);
+  interleaveStore3(_mm256_unpackhi_epi16(runs, stretched), _mm256_unpackhi_epi16(spread, sided),
+                   _mm256_unpackhi_epi16(towardOne, towardZero), out + 24, out + 72);
+}
+
+}  // namespace kavri::avx2
+#endif

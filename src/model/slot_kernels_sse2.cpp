@@ -1,0 +1,64 @@
+// SSE2 version of the slot inputs: eight slots per step. The table reads stay scalar (SSE2 has
+// no gather); the arithmetic and the interleaving into six inputs per slot run in 16-bit lanes.
+#include "common/compiler.h"
+#if KAVRI_X86
+#include <emmintrin.h>
+
+#include "model/probability_tables.h"
+#include "model/slot_kernels.h"
+
+namespace kavri::sse2 {
+
+namespace {
+
+void interleaveStore3(__m128i x, __m128i y, __m128i z, int16_t* out) {
+  // x, y, z hold four 32-bit pairs each: (run, st), (2p8-255, (z-o)st), (the last two inputs).
+  // Slot k's six inputs are x[k] y[k] z[k].
+  __m128 xy0 = _mm_castsi128_ps(_mm_unpacklo_epi32(x, y));  // x0 y0 x1 y1
+  __m128 zx0 = _mm_castsi128_ps(_mm_unpacklo_epi32(z, x));  // z0 x0 z1 x1
+  __m128 yz0 = _mm_castsi128_ps(_mm_unpacklo_epi32(y, z));  // y0 z0 y1 z1
+  __m128 xy1 = _mm_castsi128_ps(_mm_unpackhi_epi32(x, y));  // x2 y2 x3 y3
+  __m128 zx1 = _mm_castsi128_ps(_mm_unpackhi_epi32(z, x));  // z2 x2 z3 x3
+  __m128 yz1 = _mm_castsi128_ps(_mm_unpackhi_epi32(y, z));  // y2 z2 y3 z3
+  _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_shuffle_ps(xy0, zx0, _MM_SHUFFLE(3, 0, 1, 0)));
+  _mm_storeu_ps(reinterpret_cast<float*>(out + 8), _mm_shuffle_ps(yz0, xy1, _MM_SHUFFLE(1, 0, 3, 2)));
+  _mm_storeu_ps(reinterpret_cast<float*>(out + 16), _mm_shuffle_ps(zx1, yz1, _MM_SHUFFLE(3, 2, 3, 0)));
+}
+
+}  // namespace
+
+void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out) {
+  const int16_t* const logitTable = tables::logitTable;
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i two = _mm_set1_epi16(2);
+  const __m128i full = _mm_set1_epi16(255);
+  for (int base = 0; base < count; base += 8) {
+    const uint16_t* pp = p + base;
+    const uint8_t* ss = state + base;
+    __m128i probability = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pp));
+    __m128i stretched = _mm_srai_epi16(
+        _mm_set_epi16(logitTable[pp[7] >> 4], logitTable[pp[6] >> 4], logitTable[pp[5] >> 4], logitTable[pp[4] >> 4],
+                      logitTable[pp[3] >> 4], logitTable[pp[2] >> 4], logitTable[pp[1] >> 4], logitTable[pp[0] >> 4]),
+        2);
+    __m128i sides = _mm_set_epi16(StateEmptySides[ss[7]], StateEmptySides[ss[6]], StateEmptySides[ss[5]],
+                                  StateEmptySides[ss[4]], StateEmptySides[ss[3]], StateEmptySides[ss[2]],
+                                  StateEmptySides[ss[1]], StateEmptySides[ss[0]]);
+    __m128i noZeros = _mm_cmpeq_epi16(_mm_and_si128(sides, one), one);  // all ones or zero
+    __m128i noOnes = _mm_cmpeq_epi16(_mm_and_si128(sides, two), two);
+    __m128i p8 = _mm_srli_epi16(probability, 8);
+    __m128i rest = _mm_sub_epi16(full, p8);
+    __m128i runs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + base));
+    __m128i spread = _mm_sub_epi16(_mm_add_epi16(p8, p8), full);
+    __m128i sided = _mm_sub_epi16(_mm_and_si128(noZeros, stretched), _mm_and_si128(noOnes, stretched));
+    __m128i towardOne = _mm_sub_epi16(_mm_and_si128(noZeros, p8), _mm_and_si128(noOnes, rest));
+    __m128i towardZero = _mm_sub_epi16(_mm_and_si128(noOnes, p8), _mm_and_si128(noZeros, rest));
+    int16_t* o = out + 6 * base;
+    interleaveStore3(_mm_unpacklo_epi16(runs, stretched), _mm_unpacklo_epi16(spread, sided),
+                     _mm_unpacklo_epi16(towardOne, towardZero), o);
+    interleaveStore3(_mm_unpackhi_epi16(runs, stretched), _mm_unpackhi_epi16(spread, sided),
+                     _mm_unpackhi_epi16(towardOne, towardZero), o + 24);
+  }
+}
+
+}  // namespace kavri::sse2
+#endif

@@ -1,0 +1,88 @@
+#include "model/slot_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "model/probability_tables.h"
+#include "model/state_table.h"
+
+namespace kavri {
+namespace {
+
+class SlotKernelsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { buildTables(); }
+};
+
+TEST_F(SlotKernelsTest, EmptySidesFollowTheStateTable) {
+  for (int s = 0; s < 256; ++s) {
+    EXPECT_EQ(StateEmptySides[s] & 1, zeroCount(s) == 0 ? 1 : 0) << s;
+    EXPECT_EQ(StateEmptySides[s] >> 1, oneCount(s) == 0 ? 1 : 0) << s;
+  }
+}
+
+TEST_F(SlotKernelsTest, ScalarReferenceKnownValues) {
+  constexpr int kLanes = SlotKernels::kLanes;
+  struct Case {
+    int run, p, state;
+    int16_t expected[6];
+  } cases[] = {
+      // State 0 has seen nothing: both sides empty, so the sided inputs cancel.
+      {0, 32768, 0, {0, 0, 1, 0, 128 - 127, 128 - 127}},
+      // State 2 has seen only ones (no zeros: z = 1).
+      {-256, 64543, 2, {-256, static_cast<int16_t>(logit(64543 >> 4) >> 2), 2 * 252 - 255,
+                        static_cast<int16_t>(logit(64543 >> 4) >> 2), 252, -(255 - 252)}},
+      // State 1 has seen only zeros (no ones: o = 1).
+      {700, 992, 1, {700, static_cast<int16_t>(logit(992 >> 4) >> 2), 2 * 3 - 255,
+                     static_cast<int16_t>(-(logit(992 >> 4) >> 2)), -(255 - 3), 3}},
+      // State 4 has seen both.
+      {5, 40000, 4, {5, static_cast<int16_t>(logit(40000 >> 4) >> 2), 2 * 156 - 255, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    int16_t run[kLanes] = {};
+    uint16_t p[kLanes] = {};
+    uint8_t state[kLanes] = {};
+    int16_t out[6 * kLanes];
+    run[0] = static_cast<int16_t>(c.run);
+    p[0] = static_cast<uint16_t>(c.p);
+    state[0] = static_cast<uint8_t>(c.state);
+    scalar::slotInputs(run, p, state, 1, out);
+    for (int j = 0; j < 6; ++j) EXPECT_EQ(out[j], c.expected[j]) << "state " << c.state << " input " << j;
+  }
+}
+
+TEST_F(SlotKernelsTest, EveryVersionMatchesTheScalarReference) {
+  constexpr int kLanes = SlotKernels::kLanes;
+  std::mt19937 random(7);
+  const int extremes[] = {0, 1, 15, 16, 255, 256, 4095, 32767, 32768, 65279, 65280, 65535};
+  for (int round = 0; round < 2000; ++round) {
+    int16_t run[kLanes];
+    uint16_t p[kLanes];
+    uint8_t state[kLanes];
+    for (int i = 0; i < kLanes; ++i) {
+      run[i] = static_cast<int16_t>(random() % 2 ? static_cast<int>(random() % 1401) - 700 : static_cast<int16_t>(random()));
+      p[i] = static_cast<uint16_t>(random() % 4 ? random() : extremes[random() % std::size(extremes)]);
+      state[i] = static_cast<uint8_t>(random());
+    }
+    const int count = 1 + round % kLanes;
+    int16_t expected[6 * kLanes];
+    scalar::slotInputs(run, p, state, count, expected);
+    for (const SlotKernels& kernels : availableSlotKernels()) {
+      int16_t out[6 * kLanes];
+      kernels.slotInputs(run, p, state, count, out);
+      for (int j = 0; j < 6 * count; ++j) ASSERT_EQ(out[j], expected[j]) << kernels.name << " count " << count << " at " << j;
+    }
+  }
+}
+
+TEST_F(SlotKernelsTest, TheFastestVersionIsSelected) {
+  auto all = availableSlotKernels();
+  ASSERT_FALSE(all.empty());
+  EXPECT_STREQ(all.front().name, "scalar");
+  EXPECT_EQ(&selectedSlotKernels(), &all.back());
+}
+
+}  // namespace
+}  // namespace kavri
