@@ -20,7 +20,8 @@ for target in i686:build-win32 x86_64:build-win64; do
     echo "$arch-w64-mingw32-g++ not found; install g++-mingw-w64-${arch//_/-}" >&2
     exit 1
   fi
-  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DKAVRI_TESTS=OFF
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKAVRI_MINGW_THREADS=posix -DCMAKE_BUILD_TYPE=Release \
+    -DKAVRI_TESTS=OFF
   cmake --build "$dir" -j"$jobs"
   echo "built $dir/kavri.exe"
   if $tests; then
