@@ -1,37 +1,18 @@
 #include "frontend/archive_listing.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #include "common/crc32.h"
 #include "frontend/archive_header.h"
 #include "frontend/integrity_record.h"
 #include "frontend/line_reader.h"
 #include "frontend/metadata_field.h"
-#include "platform/error_text.h"
 #include "platform/file_metadata.h"
 #include "platform/file_system.h"
 #include "platform/run_end.h"
 
 namespace kavri {
-
-namespace {
-
-// Only plain decimal digits make a size; the driver decides what other lines mean.
-bool parseEntrySize(const std::string& text, int32_t* size) {
-  if (text.empty() || text.size() > 10) return false;
-  int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (value > INT32_MAX) return false;
-  *size = static_cast<int32_t>(value);
-  return true;
-}
-
-}  // namespace
 
 HeaderContents readHeaderContents(const std::string& path) {
   HeaderContents contents;
@@ -39,14 +20,11 @@ HeaderContents readHeaderContents(const std::string& path) {
   if (!archive) failWithSystemError(path, "cannot open");
   readArchiveHeaderLine(archive, path);
   while (const char* line = readLine(archive)) {
-    std::string text = line;
-    size_t tab = text.find('\t');
     HeaderEntry entry;
-    if (!parseEntrySize(text.substr(0, tab), &entry.size)) {
+    if (!parseEntryLine(line, &entry.size, &entry.name) || contents.totalSize + entry.size > INT32_MAX) {
       contents.damagedEntry = static_cast<int>(contents.entries.size()) + 1;
       break;
     }
-    entry.name = tab == std::string::npos ? "" : text.substr(tab + 1);
     contents.totalSize += entry.size;
     contents.entries.push_back(entry);
   }

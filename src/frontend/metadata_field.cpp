@@ -39,7 +39,7 @@ bool decodeMetadataField(const uint8_t* bytes, size_t length, FileMetadata* meta
 }
 
 void addMetadataField(RecordEntry& entry, const FileMetadata& metadata) {
-  entry.fields.push_back({FIELD_FILE_METADATA, metadataFieldVersion, encodeMetadataField(metadata)});
+  entry.addField(FIELD_FILE_METADATA, metadataFieldVersion, encodeMetadataField(metadata));
 }
 
 std::optional<FileMetadata> metadataOf(const RecordEntry& entry) {

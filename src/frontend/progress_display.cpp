@@ -11,10 +11,17 @@ namespace kavri {
 
 namespace {
 
-// Below the narrowest terminal width in use once the start of the file's line is counted;
-// a wrapped line could not be taken back with backspaces.
 constexpr size_t kMaxLine = 40;
+// Room kept for what the file's line gains while it is coded ("-> 5135 (text) ", "JPEG 52x36 ").
+constexpr size_t kLineGrowth = 24;
 constexpr int64_t kRedrawMilliseconds = 250;
+
+// Where the cursor stands after "<size>\t<name>: ", the start of the file's line.
+size_t columnAfterEntryLine(const std::string& name, int64_t size) {
+  size_t column = std::to_string(size).size();
+  column = (column / 8 + 1) * 8 + name.size() + 2;
+  return column;
+}
 
 std::string formatSpeed(double bytesPerSecond) {
   char text[32];
@@ -45,6 +52,10 @@ class TerminalProgress : public ProgressObserver {
     doneBefore_ += size_;
     name_ = name;
     size_ = size;
+    // A drawing that wrapped onto the next line could not be taken back with backspaces.
+    size_t used = columnAfterEntryLine(name, size) + kLineGrowth;
+    size_t columns = static_cast<size_t>(terminalColumns());
+    room_ = used + 1 < columns ? std::min(kMaxLine, columns - used - 1) : 0;
     lastDraw_ = millisecondClock();  // a file done in a moment shows nothing
   }
 
@@ -53,8 +64,9 @@ class TerminalProgress : public ProgressObserver {
     if (now - lastDraw_ < kRedrawMilliseconds) return;
     lastDraw_ = now;
     // Some streams are longer than the file they restore: no file counts for more than its size.
+    if (room_ < 8) return;
     std::string line = progressLine(name_, doneBefore_ + std::min(index, size_), total_, now - start_);
-    if (line.size() > kMaxLine) line.resize(kMaxLine);
+    if (line.size() > room_) line.resize(room_);
     draw(line);
   }
 
@@ -84,6 +96,7 @@ class TerminalProgress : public ProgressObserver {
   int64_t doneBefore_ = 0;
   int64_t size_ = 0;
   std::string name_;
+  size_t room_ = 0;
   size_t drawn_ = 0;
 };
 

@@ -5,8 +5,10 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -37,6 +39,12 @@ void closeDescriptor(int descriptor) { _close(descriptor); }
 
 bool standardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
+int terminalColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 80;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 #else
 
 void useBinaryStandardStreams() {}
@@ -49,6 +57,12 @@ void closeDescriptor(int descriptor) { close(descriptor); }
 }  // namespace
 
 bool standardOutputIsTerminal() { return isatty(fileno(stdout)) != 0; }
+
+int terminalColumns() {
+  struct winsize size;
+  if (ioctl(fileno(stdout), TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+  return size.ws_col;
+}
 
 #endif
 
