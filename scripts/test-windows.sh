@@ -13,7 +13,7 @@ root=$PWD
 windows=${KAVRI_WINDOWS:-$root/build-win64/kavri.exe}
 linux=${KAVRI_LINUX:-$root/build/kavri}
 wine=${KAVRI_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
-unit_tests=${windows%/*}-tests/kavri_tests.exe
+unit_tests=$(realpath -m "${windows%/*}-tests/kavri_tests.exe")  # run from elsewhere below
 export WINEPREFIX=${WINEPREFIX:-/tmp/kavri-wine-$(id -u)}
 export WINEDEBUG=-all
 
