@@ -58,8 +58,8 @@ int runCommandLine(int argc, char** argv) {
     return 0;
   }
   if (options.quiet) beQuiet();
-  // Parsed and checked (a number from 1 up); no part of the run uses threads yet. Hook for the
-  // threaded coder's setter: if (options.threads > 0) setThreadCount(options.threads);
+  // Parsed and checked (a number from 1 up). The model threads' setter is not on this branch
+  // yet; once it is (model/map_scheduler.h): if (options.threads > 0) setModelThreads(options.threads);
 
   std::string archive = options.archive;
   if (isDirectory(archive)) failRun(archive + ": is a directory, not an archive");
