@@ -9,7 +9,7 @@ functions=(
   "kavri::BitPredictor::update(int)"
   "kavri::HashedContextMap::mixInto"
   "kavri::HashedContextMap::setContext(int, unsigned int)"
-  "kavri::GeneralContextModel::predict"
+  "kavri::GeneralContextModel::mixContexts"
   "kavri::GeneralContextModel::prefetchNextByte() const"
   "kavri::WordContextModel::prefetchNextByte() const"
   "kavri::SkipContextModel::prefetchNextByte() const"

@@ -393,7 +393,8 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
     if (std::optional<FileMetadata> metadata = metadataOf(record_.entries[index]))
       if (!restoreMetadata(entry.output->stream(), *metadata)) reportSystemError(name, "time or mode not restored");
   }
-  if (entry.output && !entry.output->finish()) {
+  // Not synced: the archive it comes from is still there if a crash loses it.
+  if (entry.output && !entry.output->finish(false)) {
     std::printf("failed\n");
     reportSystemError(name, "cannot write");
     ++failed_;
@@ -473,6 +474,7 @@ void ReadRun::place(DecodedEntry& entry, bool verified, bool sameLine) {
     if (!sameLine) std::printf("compared%s\n", result);  // the comparison said the rest
     return;
   }
+  stopIfInterrupted();
   switch (entry.output->moveIntoPlace()) {
     case StagedFile::Placement::Placed:
       std::printf("extracted%s  \n", result);
@@ -579,7 +581,9 @@ int createArchive(const std::string& archiveName, char option, const std::vector
   CreateRun run(archive, archiveName, stored);
   int32_t total = run.run();
   long long archiveSize = streamPosition(archive);
-  if (!staged.finish()) failWithSystemError(archiveName, "cannot write");
+  // On disk before it takes its name: the archive may be the only copy of its files.
+  if (!staged.finish(true)) failWithSystemError(archiveName, "cannot write");
+  stopIfInterrupted();  // a signal that came after the last byte still keeps the name free
   switch (staged.moveIntoPlace()) {
     case StagedFile::Placement::Placed:
       break;

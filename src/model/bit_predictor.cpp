@@ -4,7 +4,9 @@
 #include "model/bilevel_image_model.h"
 #include "model/general_context_model.h"
 #include "model/jpeg_model.h"
+#include "model/map_scheduler.h"
 #include "model/match_predictor.h"
+#include "model/parallel_general_path.h"
 #include "model/raster_image_model.h"
 #include "model/record_model.h"
 #include "model/refinement_chain.h"
@@ -37,6 +39,9 @@ void BitPredictor::createModels() {
     skipModel_ = std::make_unique<SkipContextModel>(state_);
     bilevelModel_ = std::make_unique<BilevelImageModel>(state_);
     recordModel_ = std::make_unique<RecordModel>(state_);
+    if (int threads = modelThreads(); threads > 1)
+      parallelPath_ = std::make_unique<ParallelGeneralPath>(state_, *generalModel_, *wordModel_, *skipModel_,
+                                                            *bilevelModel_, *recordModel_, threads);
   }
 }
 
@@ -88,6 +93,10 @@ int BitPredictor::mixModels() {
 }
 
 void BitPredictor::mixGeneralPath(WeightMixer& mixer) {
+  if (parallelPath_) {
+    parallelPath_->mix(mixer);
+    return;
+  }
   generalModel_->mixContexts(mixer);
   if (wordModel_) {
     wordModel_->predict(mixer);

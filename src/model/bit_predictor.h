@@ -10,6 +10,7 @@ class BilevelImageModel;
 class GeneralContextModel;
 class JpegModel;
 class MatchPredictor;
+class ParallelGeneralPath;
 class RasterImageModel;
 class RecordModel;
 class RefinementChain;
@@ -81,6 +82,9 @@ class BitPredictor {
   std::unique_ptr<SkipContextModel> skipModel_;
   std::unique_ptr<BilevelImageModel> bilevelModel_;
   std::unique_ptr<RecordModel> recordModel_;
+  // With more than one model thread (modelThreads()); destroyed first, so its threads end
+  // before the models they run.
+  std::unique_ptr<ParallelGeneralPath> parallelPath_;
   int imageColumn_ = 0;  // counts image-path bits, 0..23
 };
 

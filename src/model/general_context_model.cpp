@@ -1,5 +1,7 @@
 #include "model/general_context_model.h"
 
+#include <algorithm>
+
 #include "common/memory_ledger.h"
 #include "model/next_byte_view.h"
 #include "model/predictor_state.h"
@@ -65,6 +67,68 @@ void GeneralContextModel::prefetchNextByte() const {
     runTable1_.prefetch(next[7]);
     runTable2_.prefetch(next[10]);
     runTable3_.prefetch(next[12]);
+  }
+}
+
+void GeneralContextModel::startByteOfMaps() {
+  uint32_t entering = static_cast<uint32_t>(state_.back(1)) + 1;
+  for (int i = 14; i >= 1; --i) orderHash_[i] = orderHash_[i - 1] * 257u + entering;
+}
+
+void GeneralContextModel::mixOrderMap(InputBuffer& inputs, RandomWords& words) {
+  const PredictorState& s = state_;
+  if (s.bitIndex == 0) {
+    for (int i = 0; i <= 6; ++i) orderMap_.setContext(i, orderHash_[i]);
+    orderMap_.setContext(7, orderHash_[8]);
+    orderMap_.setContext(8, orderHash_[14]);
+  }
+  nonEmptyOrders_ = std::min(orderMap_.mixInto(inputs, s.lastBit, words), 7);
+  if (s.bitIndex == 7) {
+    uint32_t highBits = static_cast<uint32_t>(s.partialByte - 128) << 1;
+    for (uint32_t lastBit = 0; lastBit < 2; ++lastBit) {
+      uint32_t entering = (highBits | lastBit) + 1;
+      for (int i = 1; i <= 6; ++i) orderMap_.prefetchNextByte(i, orderHash_[i - 1] * 257u + entering);
+      orderMap_.prefetchNextByte(7, orderHash_[7] * 257u + entering);
+      orderMap_.prefetchNextByte(8, orderHash_[13] * 257u + entering);
+    }
+  }
+}
+
+void GeneralContextModel::mixRunTables(WeightMixer& mixer) {
+  const PredictorState& s = state_;
+  if (s.bitIndex == 0) {
+    runTable1_.locate(orderHash_[7], s.back(1));
+    runTable2_.locate(orderHash_[10], s.back(1));
+    runTable3_.locate(orderHash_[12], s.back(1));
+  }
+  mixer.addInput(runInput(runTable1_.current(), s.bitIndex, s.partialByte));
+  mixer.addInput(runInput(runTable2_.current(), s.bitIndex, s.partialByte));
+  mixer.addInput(runInput(runTable3_.current(), s.bitIndex, s.partialByte));
+  if (s.bitIndex == 7) {
+    uint32_t highBits = static_cast<uint32_t>(s.partialByte - 128) << 1;
+    for (uint32_t lastBit = 0; lastBit < 2; ++lastBit) {
+      uint32_t entering = (highBits | lastBit) + 1;
+      runTable1_.prefetch(orderHash_[6] * 257u + entering);
+      runTable2_.prefetch(orderHash_[9] * 257u + entering);
+      runTable3_.prefetch(orderHash_[11] * 257u + entering);
+    }
+  }
+}
+
+void GeneralContextModel::createX86Map() {
+  if (!x86Map_) x86Map_ = std::make_unique<HashedContextMap>(static_cast<uint32_t>(MemoryLedger::mem()) * 2, 12);
+}
+
+void GeneralContextModel::mixX86Contexts(InputBuffer& inputs, RandomWords& words) {
+  const PredictorState& s = state_;
+  if (s.bitIndex == 0)
+    for (int i = 0; i < 12; ++i) x86Map_->setContext(i, x86Context(i));
+  x86Map_->mixInto(inputs, s.lastBit, words);
+  if (s.bitIndex == 7) {
+    for (int lastBit = 0; lastBit < 2; ++lastBit) {
+      NextByteView next(s, lastBit);
+      for (int i = 0; i < 12; ++i) x86Map_->prefetchNextByte(i, x86ContextAt(next, i));
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "model/bucket_table.h"
 #include "model/hashed_context_map.h"
+#include "model/input_buffer.h"
 
 namespace kavri {
 
@@ -33,6 +34,21 @@ class GeneralContextModel {
   void mixX86Contexts(WeightMixer& mixer);
   // Last on the path: exactly four selections (weight sets 8..263, 264..519, 520..647, 648..903).
   void selectWeightSets(WeightMixer& mixer);
+
+  // The same path in pieces for ParallelGeneralPath, which runs the maps on other threads; the
+  // map pieces draw their random words from words and add their inputs to inputs.
+  // At a byte start, first: moves the order hashes on.
+  void startByteOfMaps();
+  // The order map's part of mixContexts (54 inputs).
+  void mixOrderMap(InputBuffer& inputs, RandomWords& words);
+  // The run tables' part of mixContexts (3 inputs), after mixOrderMap's inputs.
+  void mixRunTables(WeightMixer& mixer);
+  // mixX86Contexts; createX86Map must have made the map first.
+  void mixX86Contexts(InputBuffer& inputs, RandomWords& words);
+  void createX86Map();
+  // HashedContextMap::drawsOfNextCall of the order map and of x86Map.
+  int drawsOfOrderMap(int bit) { return orderMap_.drawsOfNextCall(bit); }
+  int drawsOfX86Map(int bit) { return x86Map_->drawsOfNextCall(bit); }
 
   // Context of x86Map slot i (0..11) for the byte about to be coded, from the bytes before it.
   uint32_t x86Context(int i) const;

@@ -119,6 +119,61 @@ uint32_t HashedContextMap::findOtherSlot(uint32_t bucketOffset, uint32_t check) 
 }
 
 int HashedContextMap::mixInto(WeightMixer& mixer, int bit) {
+  alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
+  auto draw = [] { return nextRandom(); };
+  int nonEmpty = update(bit, draw, inputs);
+  mixer.addInputs(inputs, kInputsPerSlot * slotCount_);
+  return nonEmpty;
+}
+
+int HashedContextMap::mixInto(InputBuffer& buffer, int bit, RandomWords& words) {
+  alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
+  int nonEmpty = update(bit, words, inputs);
+  buffer.addInputs(inputs, kInputsPerSlot * slotCount_);
+  return nonEmpty;
+}
+
+int HashedContextMap::drawsOfNextCall(int bit) {
+  uint8_t* const table = buckets_.data();
+  const uint32_t* const current = current_.data();
+  const int slotCount = slotCount_;
+  uint8_t saved[kMaxSlots];
+  uint32_t drawing = 0;
+  for (int i = 0; i < slotCount; ++i) {
+    uint8_t* state = table + current[i];
+    saved[i] = *state;
+    int n = nextState(*state, bit);
+    drawing |= static_cast<uint32_t>(n >= 204) << i;
+    // Undamped: along a chain of updates of one byte by one bit, whether a later update draws
+    // does not depend on the damping of an earlier one.
+    *state = static_cast<uint8_t>(n);
+  }
+  for (int i = slotCount - 1; i >= 0; --i) table[current[i]] = saved[i];
+
+  // Besides the state updates, a call with lookups writes the table in two ways that could
+  // change a later slot's update: a lookup clears a slot (its states then start from 0, which
+  // never draws), and at a byte start each slot closes its run record, two bytes that may be
+  // another slot's state. Either reaching a later slot's state leaves the count to the call.
+  if (phase_ == 0) {
+    uint32_t partialByte = 2 * static_cast<uint32_t>(ownPartialByte_) + static_cast<uint32_t>(bit);
+    if (partialByte >= 256) partialByte = 1;
+    const uint32_t* const run = run_.data();
+    for (int i = 1; i < slotCount; ++i) {
+      if (drawing >> i & 1) {
+        uint32_t bucketIndex = current[i] / kBucketBytes;
+        for (int j = 0; j < i; ++j)
+          if (((context_[j] + partialByte) & bucketMask_) == bucketIndex) return -1;
+      }
+      if (bitsSinceSet_ == 0)
+        for (int j = 0; j < i; ++j)
+          if (current[i] - run[j] < 2) return -1;
+    }
+  }
+  return std::popcount(drawing);
+}
+
+template <class Draw>
+int HashedContextMap::update(int bit, Draw& draw, int16_t* inputs) {
   ownPartialByte_ = 2 * ownPartialByte_ + bit;
   if (ownPartialByte_ >= 256) {
     ownLastByte_ = ownPartialByte_ - 256;
@@ -148,7 +203,7 @@ int HashedContextMap::mixInto(WeightMixer& mixer, int bit) {
   alignas(32) uint8_t nextStates[kMaxSlots] = {};
   for (int i = 0; i < slotCount; ++i) {
     uint8_t* state = table + current[i];
-    *state = static_cast<uint8_t>(nextStateDamped(*state, bit));
+    *state = static_cast<uint8_t>(nextStateDamped(*state, bit, draw));
     if (phase == 0) slotStart[i] = findSlot(context[i]);
     current[i] = slotStart[i] + stateOffset;
     if (bitsSinceSet == 0) {
@@ -170,9 +225,7 @@ int HashedContextMap::mixInto(WeightMixer& mixer, int bit) {
     probabilities[i] = static_cast<uint16_t>(history.predict(nextStates[i]));
     nonEmpty += nextStates[i] != 0;
   }
-  alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
   slotInputs_(runValues, probabilities, nextStates, slotCount, inputs);
-  mixer.addInputs(inputs, kInputsPerSlot * slotCount);
 
   // Every count from 8 on behaves the same, so the counter stops there instead of overflowing.
   if (bitsSinceSet_ < 8) ++bitsSinceSet_;

@@ -5,6 +5,7 @@
 #include "model/adaptive_maps.h"
 #include "common/aligned_array.h"
 #include "model/hashing.h"
+#include "model/input_buffer.h"
 #include "model/run_record.h"
 #include "model/slot_kernels.h"
 
@@ -56,6 +57,16 @@ class HashedContextMap {
   // next bit (0..K).
   int mixInto(WeightMixer& mixer, int bit);
 
+  // The same for a map that runs off the main thread: the inputs go to inputs, and the damped
+  // state updates draw their random words from words, in order, instead of nextRandom().
+  int mixInto(InputBuffer& inputs, int bit, RandomWords& words);
+
+  // How many random words the next mixInto with this bit will draw, replaying the state
+  // updates slot by slot (two slots may share a state byte), or -1 when one of its lookups might
+  // clear a state that a later slot updates (then only the call itself can tell). The table is
+  // left as it was.
+  int drawsOfNextCall(int bit);
+
   int slotCount() const { return slotCount_; }
   // The raw bucket bytes, and where a slot's next state lives (byte offsets into the table);
   // for inspection.
@@ -70,6 +81,9 @@ class HashedContextMap {
   // The part of findSlot after the most recent slot did not match.
   uint32_t findOtherSlot(uint32_t bucketOffset, uint32_t check);
   void prefetchBucket(uint32_t contextHash, int partialByte) const;
+  // mixInto, drawing random words from draw() and writing the 6 * K inputs to inputs.
+  template <class Draw>
+  int update(int bit, Draw& draw, int16_t* inputs);
 
   int slotCount_;
   uint32_t bucketMask_;

@@ -31,6 +31,16 @@ int RecordModel::predict(WeightMixer& mixer) {
   return 0;
 }
 
+void RecordModel::predict(InputBuffer& inputs, RandomWords& words) {
+  if (state_.bitIndex == 0) startByte();
+  recordMap_.mixInto(inputs, state_.lastBit, words);
+  if (state_.bitIndex == 7) prefetchNextByte();
+}
+
+int RecordModel::drawsOfNextCall(int bit) {
+  return recordMap_.drawsOfNextCall(bit);
+}
+
 void RecordModel::prefetchNextByte() const {
   for (int lastBit = 0; lastBit < 2; ++lastBit) {
     LengthState lengths = lengths_;

@@ -28,6 +28,12 @@ class RecordModel {
   // Called once per general-path bit; at a byte start it updates the length detection and sets
   // all 7 contexts. Adds exactly 42 inputs. Returns 0.
   int predict(WeightMixer& mixer);
+  // The same for a run off the main thread: the inputs go to inputs and the map draws its random
+  // words from words.
+  void predict(InputBuffer& inputs, RandomWords& words);
+  // How many random words that predict draws for this bit, or -1 if only the call can tell
+  // (HashedContextMap::drawsOfNextCall).
+  int drawsOfNextCall(int bit);
 
   // At the last bit of a byte (bitIndex 7, after predict): asks for the buckets the coming byte
   // start will look up, for both values of the last bit. Changes nothing.

@@ -19,6 +19,19 @@ int SkipContextModel::predict(WeightMixer& mixer) {
   return 0;
 }
 
+void SkipContextModel::predict(InputBuffer& inputs, RandomWords& words) {
+  if (state_.bitIndex == 0) startByte();
+  skipMapWide_.mixInto(inputs, state_.lastBit, words);
+  skipMapNarrow_.mixInto(inputs, state_.lastBit, words);
+  if (state_.bitIndex == 7) prefetchNextByte();
+}
+
+int SkipContextModel::drawsOfNextCall(int bit) {
+  int wide = skipMapWide_.drawsOfNextCall(bit);
+  int narrow = skipMapNarrow_.drawsOfNextCall(bit);
+  return wide < 0 || narrow < 0 ? -1 : wide + narrow;
+}
+
 void SkipContextModel::prefetchNextByte() const {
   for (int lastBit = 0; lastBit < 2; ++lastBit) {
     uint32_t wide[SLOT_COUNT], narrow[SLOT_COUNT];

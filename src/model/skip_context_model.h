@@ -23,6 +23,12 @@ class SkipContextModel {
   // of both maps; then the wide map and the narrow map add 6 * 8 inputs each, in that order.
   // Returns 0.
   int predict(WeightMixer& mixer);
+  // The same for a run off the main thread: the inputs go to inputs and both maps draw their
+  // random words from words, the wide map first.
+  void predict(InputBuffer& inputs, RandomWords& words);
+  // How many random words that predict draws for this bit, or -1 if only the call can tell
+  // (HashedContextMap::drawsOfNextCall).
+  int drawsOfNextCall(int bit);
 
   // At the last bit of a byte (bitIndex 7, after predict): asks for the buckets the coming byte
   // start will look up, for both values of the last bit. Changes nothing.

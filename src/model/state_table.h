@@ -17,27 +17,59 @@ void initLaggedRandom();
 namespace laggedRandom {
 inline uint32_t* words = nullptr;  // 64 words, built by initLaggedRandom()
 inline uint32_t counter = 0;       // wraps; 2^32 is a multiple of 64
+// Words generated but not drawn yet, in draw order: ahead[next..end). Maps that run off the
+// main thread read their words from here at offsets handed out in call order.
+constexpr int kAhead = 256;
+inline uint32_t ahead[kAhead];
+inline int next = 0;
+inline int end = 0;
 }  // namespace laggedRandom
 
-// The next lagged pseudo-random word; the sequence runs on for the whole process and is never
-// reseeded. Inline, as the hashed context maps draw one on most bits.
-inline uint32_t nextRandom() {
+// The next word of the generator itself, not of the words drawn (see nextRandom).
+inline uint32_t generateRandom() {
   uint32_t* w = laggedRandom::words;
   uint32_t c = ++laggedRandom::counter;
   w[c & 63] = w[(c - 24) & 63] ^ w[(c - 55) & 63];
   return w[c & 63];
 }
 
+// Makes at least n (0..kAhead) words available ahead and returns the first; drawing them is
+// takeRandomWords(count), in order. Main thread only.
+inline const uint32_t* randomWordsAhead(int n) {
+  using namespace laggedRandom;
+  if (end - next < n) {
+    int kept = end - next;
+    for (int k = 0; k < kept; ++k) ahead[k] = ahead[next + k];
+    for (int k = kept; k < kAhead; ++k) ahead[k] = generateRandom();
+    next = 0;
+    end = kAhead;
+  }
+  return ahead + next;
+}
+inline void takeRandomWords(int count) { laggedRandom::next += count; }
+
+// The next lagged pseudo-random word; the sequence runs on for the whole process and is never
+// reseeded. Inline, as the hashed context maps draw one on most bits.
+inline uint32_t nextRandom() {
+  uint32_t r = *randomWordsAhead(1);
+  takeRandomWords(1);
+  return r;
+}
+
 // nextState, then above a run of 29 the count grows only with a probability that halves per
-// group of four states. Only the hashed context maps use it.
-inline int nextStateDamped(int s, int bit) {
+// group of four states. Only the hashed context maps use it. draw() gives the random word.
+template <class Draw>
+inline int nextStateDamped(int s, int bit, Draw&& draw) {
   int n = nextState(s, bit);
   if (n >= 204) {
-    uint32_t r = nextRandom();
+    uint32_t r = draw();
     int k = (452 - n) >> 3;
     if (static_cast<uint32_t>(r << k) != 0) n -= 4;
   }
   return n;
+}
+inline int nextStateDamped(int s, int bit) {
+  return nextStateDamped(s, bit, [] { return nextRandom(); });
 }
 
 }  // namespace kavri

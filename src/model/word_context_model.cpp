@@ -21,6 +21,16 @@ int WordContextModel::predict(WeightMixer& mixer) {
   return 0;
 }
 
+void WordContextModel::predict(InputBuffer& inputs, RandomWords& words) {
+  if (state_.bitIndex == 0) startByte();
+  wordMap_.mixInto(inputs, state_.lastBit, words);
+  if (state_.bitIndex == 7) prefetchNextByte();
+}
+
+int WordContextModel::drawsOfNextCall(int bit) {
+  return wordMap_.drawsOfNextCall(bit);
+}
+
 void WordContextModel::prefetchNextByte() const {
   for (int lastBit = 0; lastBit < 2; ++lastBit) {
     TextState state = text_;

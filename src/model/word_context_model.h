@@ -26,6 +26,12 @@ class WordContextModel {
   // byte and sets all 14 contexts; then the map adds its 6 * 14 inputs. Bytes whose start falls
   // on another path are never taken in. Returns 0.
   int predict(WeightMixer& mixer);
+  // The same for a run off the main thread: the inputs go to inputs and the map draws its random
+  // words from words.
+  void predict(InputBuffer& inputs, RandomWords& words);
+  // How many random words that predict draws for this bit, or -1 if only the call can tell
+  // (HashedContextMap::drawsOfNextCall).
+  int drawsOfNextCall(int bit);
 
   // At the last bit of a byte (bitIndex 7, after predict): asks for the buckets the coming byte
   // start will look up, for both values of the last bit. Changes nothing.

@@ -1,0 +1,36 @@
+#pragma once
+#include "model/map_scheduler.h"
+
+namespace kavri {
+
+class BilevelImageModel;
+class GeneralContextModel;
+class RecordModel;
+class SkipContextModel;
+class WeightMixer;
+class WordContextModel;
+struct PredictorState;
+
+// The predictor's general path from MEM 131072 on with its hashed context maps spread over
+// threads: the order map, the word, skip and record models and, for x86 members, x86Map run as
+// units of a MapScheduler, while the main thread does the run tables, the bilevel model and the
+// selections. The mixer gets the same inputs in the same order as from the path on one thread,
+// and the maps draw the same random words, so the archive bytes are the same for any number of
+// threads.
+class ParallelGeneralPath {
+ public:
+  // threads 2..MapScheduler::kMaxThreads; the models must outlive this object.
+  ParallelGeneralPath(const PredictorState& state, GeneralContextModel& general, WordContextModel& word,
+                      SkipContextModel& skip, BilevelImageModel& bilevel, RecordModel& record, int threads);
+
+  // Once per general-path bit, in place of the path on one thread.
+  void mix(WeightMixer& mixer);
+
+ private:
+  const PredictorState& state_;
+  GeneralContextModel& general_;
+  BilevelImageModel& bilevel_;
+  MapScheduler scheduler_;
+};
+
+}  // namespace kavri
