@@ -127,7 +127,7 @@ TEST(Dictionaries, MissingOrDifferentAtExtractionFailOnlyTheirFile) {
   RunResult create = runProgram(kavri.program, dir.path(), {"a.kv", "story.txt", "data.bin"});
   ASSERT_EQ(create.status, 0) << create.err;
   ASSERT_NE(create.out.find("(text)"), std::string::npos) << create.out;
-  std::string mainDictionary = kavri.folder + "/vyk-en.dic";
+  std::string mainDictionary = kavri.folder + "/vyk-en2.dic";  // the main list English prose picks
 
   struct Case {
     const char* what;
@@ -138,7 +138,7 @@ TEST(Dictionaries, MissingOrDifferentAtExtractionFailOnlyTheirFile) {
       {"two words swapped", [&] { rewriteLines(mainDictionary, [](auto& lines) { std::swap(lines[20], lines[21]); }); },
        "story.txt: cannot be restored: the dictionaries in " + kavri.folder + "/ differ from those the archive was made with\n"},
       {"missing", [&] { fs::remove(mainDictionary); },
-       "story.txt: cannot be restored: dictionary vyk-en.dic cannot be opened in " + kavri.folder + "/\n"},
+       "story.txt: cannot be restored: dictionary vyk-en2.dic cannot be opened in " + kavri.folder + "/\n"},
   };
   for (const Case& c : cases) {
     c.change();
