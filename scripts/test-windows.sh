@@ -13,7 +13,7 @@ root=$PWD
 windows=${KAVRI_WINDOWS:-$root/build-win64/kavri.exe}
 linux=${KAVRI_LINUX:-$root/build/kavri}
 wine=${KAVRI_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
-unit_tests=${windows%/*}-tests/kavri_tests.exe
+unit_tests=$(realpath -m "${windows%/*}-tests/kavri_tests.exe")  # run from elsewhere below
 export WINEPREFIX=${WINEPREFIX:-/tmp/kavri-wine-$(id -u)}
 export WINEDEBUG=-all
 
@@ -81,7 +81,7 @@ timeless() { sed -E 's/ \([0-9.]+ bpc\) in .*$//; s/^Time [0-9.]+ sec, /Time sec
 # Archives of the same files hold the same bytes up to their integrity records, which keep each
 # file's time and (not on Windows) permission bits.
 without_record() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.stdout.buffer.write(d[:-int.from_bytes(d[-4:], "big")])' "$1"; }
-same_archive() { cmp -s <(without_record "$1") <(without_record "$2"); }
+same_archive() { [ -f "$1" ] && [ -f "$2" ] && cmp -s <(without_record "$1") <(without_record "$2"); }
 same_output() { [ "$(timeless "$1")" = "$(timeless "$2")" ]; }
 no_temporary_files() { ! ls "$1" | grep -qE '^kavri-(tmp|vyk|staging)-'; }
 # The payload of an archive without its integrity record, to put behind a hand-made header.

@@ -199,7 +199,7 @@ const char* usageText() {
          "                      -3  81 MiB             -7 883 MiB\n"
          "  -C DIR            store the files named relative to DIR, or extract into DIR\n"
          "  -q                print only errors and the final report\n"
-         "  -T N, --threads=N use N threads\n"
+         "  -T N, --threads=N run the models on N threads (default 1; same archive)\n"
          "  -l, --list        list the archive\n"
          "  -t, --test        test the archive\n"
          "  -h, --help        print this text\n"

@@ -9,6 +9,7 @@
 #include "frontend/command_line.h"
 #include "frontend/integrity_record.h"
 #include "frontend/version.h"
+#include "model/map_scheduler.h"
 #include "platform/file_system.h"
 #include "platform/run_end.h"
 #include "platform/standard_streams.h"
@@ -58,8 +59,7 @@ int runCommandLine(int argc, char** argv) {
     return 0;
   }
   if (options.quiet) beQuiet();
-  // Parsed and checked (a number from 1 up); no part of the run uses threads yet. Hook for the
-  // threaded coder's setter: if (options.threads > 0) setThreadCount(options.threads);
+  if (options.threads > 0) setModelThreads(options.threads);  // the archive bytes never depend on it
 
   std::string archive = options.archive;
   if (isDirectory(archive)) failRun(archive + ": is a directory, not an archive");

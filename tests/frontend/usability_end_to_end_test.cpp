@@ -273,3 +273,25 @@ TEST(Usability, InstalledProgramFindsItsDictionaries) {
 
 }  // namespace
 }  // namespace kavri
+
+namespace kavri {
+namespace {
+
+// -T sets the model threads; the archive is the same with any number of them.
+TEST(Usability, ThreadCountLeavesTheArchiveAsItIs) {
+  ScratchDirectory dir;
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "record " + std::to_string(i * 7919 % 1000) + " of the thread check\n";
+  dir.write("f.txt", text);
+  dir.write("g.bin", randomBytes(6000, 11));
+  ASSERT_EQ(runKavri(dir.path(), {"-1", "one.kv", "f.txt", "g.bin"}).status, 0);
+  RunResult r = runKavri(dir.path(), {"-T", "2", "-1", "two.kv", "f.txt", "g.bin"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.read("one.kv"), dir.read("two.kv"));  // the same files, times and modes too
+  ScratchDirectory out;
+  EXPECT_EQ(runKavri(out.path(), {"--threads=3", dir.file("two.kv")}).status, 0);
+  EXPECT_EQ(out.read("f.txt"), text);
+}
+
+}  // namespace
+}  // namespace kavri
