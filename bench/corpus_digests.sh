@@ -18,6 +18,12 @@ pinned="$here/corpus_digests.txt"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 files=$(cd "$corpus" && ls)
+# Archives record each file's permission bits and modification time: the files are archived from
+# copies with fixed ones, so that the digests hold on every machine.
+mkdir "$work/corpus"
+(cd "$corpus" && cp $files "$work/corpus/")
+(cd "$work/corpus" && chmod 644 $files && touch -d '2000-01-01 00:00:00 UTC' $files)
+corpus="$work/corpus"
 
 one() {  # option
   local dir="$work/o$1"

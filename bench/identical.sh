@@ -50,7 +50,7 @@ unpack() {
   (cd "$dir" && "$binary" "$archive" > log.txt 2>&1) || { echo "FAIL extract $archive"; cat "$dir/log.txt"; return 1; }
   for f in "$@"; do cmp -s "$corpus/$f" "$dir/$f" || { echo "FAIL extracted $f of $archive differs"; return 1; }; done
   (cd "$dir" && "$binary" "$archive" > compare.txt 2>&1) || { echo "FAIL compare $archive"; return 1; }
-  [ "$(grep -c 'identical' "$dir/compare.txt")" -eq "$#" ] || { echo "FAIL compare of $archive"; cat "$dir/compare.txt"; return 1; }
+  [ "$(grep -c ': identical' "$dir/compare.txt")" -eq "$#" ] || { echo "FAIL compare of $archive"; cat "$dir/compare.txt"; return 1; }
   rm -rf "$dir"
 }
 

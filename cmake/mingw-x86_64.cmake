@@ -3,9 +3,9 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(KAVRI_MINGW_PREFIX x86_64-w64-mingw32)
-# The program needs no threads, so the default (win32) thread model serves it; GoogleTest needs
-# std::mutex and so the posix one: -DKAVRI_MINGW_THREADS=posix.
-set(KAVRI_MINGW_THREADS win32 CACHE STRING "Thread model of the mingw compilers: win32 or posix")
+# The program's models may run on threads (std::thread, atomic waits), which only the posix thread
+# model of the mingw compilers provides; it is linked statically like the rest of the runtime.
+set(KAVRI_MINGW_THREADS posix CACHE STRING "Thread model of the mingw compilers: win32 or posix")
 set(CMAKE_C_COMPILER ${KAVRI_MINGW_PREFIX}-gcc-${KAVRI_MINGW_THREADS})
 set(CMAKE_CXX_COMPILER ${KAVRI_MINGW_PREFIX}-g++-${KAVRI_MINGW_THREADS})
 set(CMAKE_RC_COMPILER ${KAVRI_MINGW_PREFIX}-windres)

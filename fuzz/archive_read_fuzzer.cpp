@@ -117,9 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   layFixtures(box);
   std::ofstream(box.archive, std::ios::binary) << archive;
   std::string archiveName = box.archive.string();
-  char program[] = "kavri";
-  char* argv[] = {program, archiveName.data(), nullptr};
-  int status = kavri::runArchiver(2, argv);
+  int status = kavri::readArchive(archiveName, {}, kavri::ReadMode::ExtractOrCompare);
   if (status != 0 && status != 1) violated("a completed run returned a status other than 0 or 1");
   checkNothingEscaped(box);
   return 0;

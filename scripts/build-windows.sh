@@ -16,11 +16,14 @@ for target in i686:build-win32 x86_64:build-win64; do
   arch=${target%%:*}
   dir=${target#*:}
   toolchain=$PWD/cmake/mingw-$arch.cmake
-  if ! command -v "$arch-w64-mingw32-g++-win32" >/dev/null; then
-    echo "$arch-w64-mingw32-g++ not found; install g++-mingw-w64-${arch//_/-}" >&2
+  if ! command -v "$arch-w64-mingw32-g++-posix" >/dev/null; then
+    echo "$arch-w64-mingw32-g++-posix not found; install g++-mingw-w64-${arch//_/-}" >&2
     exit 1
   fi
-  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DKAVRI_TESTS=OFF
+  # A build directory configured with the win32 thread model (no std::thread) starts afresh.
+  if grep -qE -- '-(g\+\+|gcc-ar)-win32$' "$dir/CMakeCache.txt" 2>/dev/null; then rm -rf "$dir"; fi
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DKAVRI_TESTS=OFF \
+    -DKAVRI_MINGW_THREADS=posix
   cmake --build "$dir" -j"$jobs"
   echo "built $dir/kavri.exe"
   if $tests; then

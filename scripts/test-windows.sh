@@ -4,16 +4,16 @@
 # extract the other's archive exactly. Build both first:
 #   cmake -S . -B build && cmake --build build -j4 && scripts/build-windows.sh
 # When build-win64-tests/ exists (scripts/build-windows.sh --tests) its unit tests run first.
-# KAVRI_WINDOWS, KAVRI_LINUX and KAVRI_WINE override the programs (the i686 build needs wine32:
-# KAVRI_WINDOWS=build-win32/kavri.exe KAVRI_WINE=/usr/lib/wine/wine); WINEPREFIX defaults to one
-# under /tmp.
+# KAVRI_WINDOWS, KAVRI_LINUX and KAVRI_WINE override the programs; WINEPREFIX defaults to one
+# under /tmp. The i686 build runs the same checks under wine32 (see the README's Windows section):
+#   KAVRI_WINDOWS=build-win32/kavri.exe KAVRI_WINE=/usr/lib/wine/wine scripts/test-windows.sh
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 windows=${KAVRI_WINDOWS:-$root/build-win64/kavri.exe}
 linux=${KAVRI_LINUX:-$root/build/kavri}
 wine=${KAVRI_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
-unit_tests=${windows%/*}-tests/kavri_tests.exe
+unit_tests=$(realpath -m "${windows%/*}-tests/kavri_tests.exe")  # run from elsewhere below
 export WINEPREFIX=${WINEPREFIX:-/tmp/kavri-wine-$(id -u)}
 export WINEDEBUG=-all
 
@@ -40,8 +40,8 @@ mkdir -p "$work/bin-windows/Lexavorn" "$work/bin-linux/Lexavorn"
 cp "$windows" "$work/bin-windows/kavri.exe"
 cp "$linux" "$work/bin-linux/kavri"
 if [ -d "$dictionaries" ]; then
-  cp "$dictionaries"/* "$work/bin-windows/Lexavorn/"
-  cp "$dictionaries"/* "$work/bin-linux/Lexavorn/"
+  cp -R "$dictionaries"/. "$work/bin-windows/Lexavorn/"
+  cp -R "$dictionaries"/. "$work/bin-linux/Lexavorn/"
 fi
 windows=$work/bin-windows/kavri.exe
 linux=$work/bin-linux/kavri
@@ -78,6 +78,10 @@ same_file() { cmp -s "$1" "$2"; }
 exit_report_last() { tail -n 2 "$work/out" | head -n 1 | grep -qE '^Time [0-9]+\.[0-9]{2} sec, memory [0-9]+ bytes$'; }
 # Console output without the timings, which are the only part that may differ between runs.
 timeless() { sed -E 's/ \([0-9.]+ bpc\) in .*$//; s/^Time [0-9.]+ sec, /Time sec, /' "$1"; }
+# Archives of the same files hold the same bytes up to their integrity records, which keep each
+# file's time and (not on Windows) permission bits.
+without_record() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.stdout.buffer.write(d[:-int.from_bytes(d[-4:], "big")])' "$1"; }
+same_archive() { [ -f "$1" ] && [ -f "$2" ] && cmp -s <(without_record "$1") <(without_record "$2"); }
 same_output() { [ "$(timeless "$1")" = "$(timeless "$2")" ]; }
 no_temporary_files() { ! ls "$1" | grep -qE '^kavri-(tmp|vyk|staging)-'; }
 # The payload of an archive without its integrity record, to put behind a hand-made header.
@@ -124,7 +128,7 @@ for option in -0 -3; do
   check "windows $option stores the text through the text transform" reports "$work/out" text.txt "\(text\)"
   run linux "$work/lin" "$option" a$option.kv "${files[@]}"
   check "linux $option create exits 0" [ "$status" = 0 ]
-  check "archives $option are byte-identical" same_file "$work/win/a$option.kv" "$work/lin/a$option.kv"
+  check "archives $option are byte-identical up to their records" same_archive "$work/win/a$option.kv" "$work/lin/a$option.kv"
   check "console output $option is identical apart from timings" same_output "$work/win.out" "$work/out"
 done
 check "no temporary file left behind" no_temporary_files "$work/win"
@@ -173,7 +177,7 @@ check "windows reads CR LF names until the empty line" [ "$status" = 0 ]
 check "the prompt comes first" [ "$(head -n 1 "$work/out")" = "Enter names of files to compress, followed by blank line" ]
 printf 'text.txt\ndata.bin\n\nempty\n' >"$work/stdin"
 run linux "$work/lin" s.kv
-check "names from standard input give the same archive as on linux" same_file "$work/win/s.kv" "$work/lin/s.kv"
+check "names from standard input give the same archive as on linux" same_archive "$work/win/s.kv" "$work/lin/s.kv"
 check "only the names before the empty line are stored" \
   [ "$(head -c 48 "$work/win/s.kv" | tr -d '\r' | head -n 3 | cut -f2 | tr '\n' ' ')" = "kavri -0 text.txt data.bin " ]
 (cd "$work/win" && printf 'data.bin\n' | "$wine" "$windows" p.kv >/dev/null 2>&1)
@@ -188,7 +192,8 @@ check "the usage line's 'dir/b | kavri archive' works in the Windows shell" star
 echo "== failures"
 run windows "$work/win" -x bad.kv text.txt
 check "a bad option exits 1" [ "$status" = 1 ]
-check "a bad option is named on standard error" [ "$(cat "$work/err")" = "Bad option -x (use -0 to -9)" ]
+check "a bad option is named on standard error" [ "$(head -n 1 "$work/err")" = "Bad option -x (use -0 to -9)" ]
+check "the usage follows it on standard error" contains "$work/err" "Create (the archive must not exist yet):"
 check "a bad option creates no archive" [ ! -e "$work/win/bad.kv" ]
 check "the exit report also ends a failed run" exit_report_last
 
@@ -198,12 +203,36 @@ check "not an archive exits 1" [ "$status" = 1 ]
 check "not an archive is reported" [ "$(cat "$work/err")" = "notes: not a kavri file" ]
 check "not an archive is left as it was" [ "$(cat "$work/win/notes")" = $'just some text\r' ]
 
-mkdir -p "$work/win/folder"
+mkdir -p "$work/win/folder/inner"
+printf 'inside' >"$work/win/folder/inner/f.txt"
 run windows "$work/win" m.kv missing folder text.txt
 check "unreadable names are left out, the rest stored, the run fails" [ "$status" = 1 ]
 check "a missing file gets the system's error text" contains "$work/err" "missing: not stored: No such file or directory"
-check "a directory is refused as such" contains "$work/err" "folder: not stored: Is a directory"
 check "the archive of the rest is there" contains "$work/win/m.kv" "text.txt"
+check "a directory is walked, its names stored with /" contains "$work/win/m.kv" $'\tfolder/inner/f.txt\r'
+
+echo "== command line and names"
+run windows "$work/win" --version
+check "--version exits 0" [ "$status" = 0 ]
+check "--version names the archive format" contains "$work/out" "archive format"
+run windows "$work/win" -l a-0.kv
+check "-l lists every file" [ "$(grep -cE '^ +[0-9]+  ' "$work/out")" = "${#files[@]}" ]
+mkdir -p "$work/wild"
+printf 'b' >"$work/wild/b.txt"
+printf 'a' >"$work/wild/a.txt"
+printf 'c' >"$work/wild/c.dat"
+(cd "$work/wild" && "$wine" cmd /c "$(WINEDEBUG=-all "$wine" winepath -w "$windows") w.kv *.txt" >/dev/null 2>&1)
+printf 'kavri -0\r\n1\ta.txt\r\n1\tb.txt\r\n\x1a' >"$work/expected-header"
+check "'kavri w.kv *.txt' in the Windows shell stores the matching files" starts_with "$work/wild/w.kv" "$work/expected-header"
+run windows "$work/wild" w2.kv '?.dat' 'none*'
+check "a pattern without a match is named in the failure" contains "$work/err" "none*: "
+check "a pattern given as an argument is expanded by the program" contains "$work/wild/w2.kv" $'\tc.dat\r'
+run windows "$work/wild" dots.kv 'sub\..\a.txt' b.txt
+check "a name with .. inside is refused at creation" [ "$status" = 1 ]
+check "the refusal names the file" contains "$work/err" 'sub\..\a.txt: not stored: a name with ".." inside would not extract'
+run windows "$work/wild" drive.kv "$(WINEDEBUG=-all "$wine" winepath -w "$work/wild/a.txt")"
+check "a drive letter and the leading separator are removed, said once" contains "$work/err" "removing leading '/' from names"
+check "the name is stored with /" contains "$work/wild/drive.kv" "${work#/}/wild/a.txt"
 
 echo "== verification"
 run windows "$work/win" -t a-0.kv

@@ -6,9 +6,9 @@
 
 #include "common/ascii.h"
 #include "common/crc32.h"
+#include "common/progress.h"
 #include "filter/dictionary_filter.h"
 #include "filter/x86_filter.h"
-#include "frontend/progress.h"
 #include "platform/error_text.h"
 #include "platform/file_system.h"
 #include "platform/run_end.h"
@@ -146,7 +146,8 @@ bool compressFile(Filter& filter, int type, FILE* input, int n, PayloadCoder& co
     }
   }
   if (passed && filter.consumed != size) {
-    std::printf("filter %d reads %d/%d bytes, skipping\n", type, filter.consumed, static_cast<int>(size));
+    // An empty file has nothing to transform; storing it as it is needs no explanation.
+    if (n > 0) std::printf("filter %d reads %d/%d bytes, skipping\n", type, filter.consumed, static_cast<int>(size));
     passed = false;
   }
 

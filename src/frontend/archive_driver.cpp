@@ -13,20 +13,25 @@
 
 #include "coder/payload_coder.h"
 #include "common/crc32.h"
+#include "common/memory_ledger.h"
+#include "common/progress.h"
 #include "filter/filter_selection.h"
 #include "frontend/archive_header.h"
-#include "frontend/command_line.h"
+#include "frontend/archive_listing.h"
+#include "frontend/input_collection.h"
 #include "frontend/integrity_record.h"
 #include "frontend/line_reader.h"
+#include "frontend/metadata_field.h"
 #include "frontend/output_names.h"
-#include "frontend/progress.h"
-#include "common/memory_ledger.h"
+#include "frontend/progress_display.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"
+#include "platform/file_metadata.h"
 #include "platform/file_system.h"
 #include "platform/interrupt.h"
 #include "platform/path_separator.h"
 #include "platform/run_end.h"
+#include "platform/standard_streams.h"
 #include "platform/staged_file.h"
 #include "platform/temporary_file.h"
 #include "text/dictionary_directory.h"
@@ -39,25 +44,6 @@ namespace {
 // calls behind them rare.
 constexpr size_t kStreamBuffer = 1 << 16;
 void useLargeBuffer(FILE* stream) { std::setvbuf(stream, nullptr, _IOFBF, kStreamBuffer); }
-
-// An entry line: the size in decimal (leading white space and a plus sign allowed), then a TAB
-// and the name, or the end of the line and an empty name. false for anything else, a size above
-// 2147483647 or a negative one: the header is damaged.
-bool parseEntryLine(const char* line, int32_t* size, std::string* name) {
-  const char* at = line;
-  while (*at == ' ' || (*at >= '\t' && *at <= '\r')) ++at;
-  if (*at == '+') ++at;
-  if (*at < '0' || *at > '9') return false;
-  int64_t value = 0;
-  for (; *at >= '0' && *at <= '9'; ++at) {
-    value = value * 10 + (*at - '0');
-    if (value > INT32_MAX) return false;
-  }
-  if (*at != '\t' && *at != '\0') return false;
-  *size = static_cast<int32_t>(value);
-  *name = *at == '\t' ? at + 1 : "";
-  return true;
-}
 
 // The CRC-32 of the archive bytes from position `from` up to `to`, exclusive.
 uint32_t crcOfRange(FILE* archive, int64_t from, int64_t to) {
@@ -104,7 +90,9 @@ void printRate(long long archiveSize, long long total) {
 
 class CreateRun {
  public:
-  CreateRun(FILE* archive, const std::string& archiveName) : archive_(archive), archiveName_(archiveName) {}
+  // inputs: where each entry of the header is read from, in header order.
+  CreateRun(FILE* archive, const std::string& archiveName, const std::vector<InputFile>& inputs)
+      : archive_(archive), archiveName_(archiveName), inputs_(inputs) {}
 
   // Codes every entry of the header just written, then the flush byte and the integrity record.
   // Returns the total of the stored sizes.
@@ -118,6 +106,7 @@ class CreateRun {
 
   FILE* archive_;
   const std::string& archiveName_;
+  const std::vector<InputFile>& inputs_;
   PayloadCoder* coder_ = nullptr;
   IntegrityRecord record_;
 };
@@ -141,7 +130,9 @@ int32_t CreateRun::run() {
     printEntryLine(size, name, name);
     headerPosition = streamPosition(archive_);
     seekStream(archive_, coderPosition);
-    storeEntry(name, size);
+    progressFileBegins(name, size);
+    size_t index = record_.entries.size();
+    storeEntry(index < inputs_.size() ? inputs_[index].sourcePath : name, size);  // read where it was found
     coderPosition = streamPosition(archive_);
     seekStream(archive_, headerPosition);
   }
@@ -165,12 +156,15 @@ void CreateRun::storeEntry(const std::string& name, int32_t size) {
   int type = chooseFilterType(name.c_str());
   std::unique_ptr<Filter> filter = makeFilter(type, *coder_);
   RecordEntry entry;
+  FileMetadata metadata;
+  if (captureMetadata(file, &metadata)) addMetadataField(entry, metadata);
   bool complete = compressFile(*filter, type, file, size, *coder_, &entry.contentCrc);
   failOnArchiveError();
   if (!complete) failRun(name + ": file changed while it was being stored");
   // The archive holds what the header promised; bytes added since the listing are not stored.
   if (std::getc(file) != EOF)
     reportProblem(name, "file grew while it was being stored, its first " + std::to_string(size) + " bytes are stored");
+  clearProgress();
   std::printf(" -> %4lld   \n", static_cast<long long>(streamPosition(archive_) - start));
   // The type the file was stored with: a filter that failed its check left the copy type.
   const int storedType = coder_->predictor().state().filterType;
@@ -203,6 +197,11 @@ class ReadRun {
 
  private:
   void restoreEntry(size_t index, const std::string& name, int32_t size, bool nameGiven);
+  // Where an entry's restored bytes go: compared with *existing (opened here), written to
+  // entry.output (staged here), only decoded (test mode), or decoded and dropped after a refusal
+  // or a failure to create the output, which has been said.
+  enum class Target { Compare, Write, Discard, Skip };
+  Target chooseTarget(const std::string& name, bool nameGiven, DecodedEntry& entry, FILE** existing);
   // A reason not to write the output of a stored name, or null.
   const char* refusalFor(const std::string& name, bool nameGiven) const;
   int nextRestored(Filter& filter, Crc32& crc);
@@ -212,6 +211,7 @@ class ReadRun {
   void dropUnverified(DecodedEntry& entry, const std::string& why);
   void checkPayloadEnd(uint32_t headerCrc);
   void reportTruncation();
+  void printTotals(int32_t total);
   void fail(const std::string& name, const std::string& why) {
     reportProblem(name, why);
     ++failed_;
@@ -268,6 +268,7 @@ int ReadRun::run() {
     printEntryLine(size, storedName, name);
     headerPosition = streamPosition(archive_);
     seekStream(archive_, coderPosition);
+    progressFileBegins(name, size);
     restoreEntry(index++, name, size, nameGiven);
     if (cutShort_) break;
     coderPosition = streamPosition(archive_);
@@ -286,6 +287,14 @@ int ReadRun::run() {
     checkPayloadEnd(headerCrc);
   }
 
+  printTotals(total);
+  std::fclose(archive_);
+  // Testing promises more than extracting: that every file was verified.
+  return failed_ > 0 || unverified_ > 0 ? 1 : 0;
+}
+
+// "%lld -> %ld" with the archive size and the total, the rate, and what became of the files.
+void ReadRun::printTotals(int32_t total) {
   long long archiveSize = fileLength(archive_);
   std::printf("%lld -> %ld", archiveSize, static_cast<long>(total));
   printRate(archiveSize, total);
@@ -293,16 +302,9 @@ int ReadRun::run() {
                                                 {differ_, differ_ == 1 ? "differs" : "differ"},
                                                 {verified_, "verified"}, {unverified_, "not verified"},
                                                 {failed_, "failed"}};
-  const char* separator = ", ";
-  for (auto& [count, word] : counts) {
-    if (count == 0) continue;
-    std::printf("%s%d %s", separator, count, word);
-    separator = ", ";
-  }
+  for (auto& [count, word] : counts)
+    if (count > 0) std::printf(", %d %s", count, word);
   std::printf("\n");
-  std::fclose(archive_);
-  // Testing promises more than extracting: that every file was verified.
-  return failed_ > 0 || unverified_ > 0 ? 1 : 0;
 }
 
 const char* ReadRun::refusalFor(const std::string& name, bool nameGiven) const {
@@ -313,43 +315,50 @@ const char* ReadRun::refusalFor(const std::string& name, bool nameGiven) const {
   return nullptr;
 }
 
+ReadRun::Target ReadRun::chooseTarget(const std::string& name, bool nameGiven, DecodedEntry& entry, FILE** existing) {
+  if (mode_ == ReadMode::Test) return Target::Discard;
+  // A stored name that leads to anything but a regular file (a pipe, a device, a directory) is
+  // not even opened: an open can wait for ever or have effects of its own.
+  const char* refusal = nullptr;
+  if (!nameGiven && isSpecialFile(name)) {
+    refusal = "not a regular file";
+  } else if ((*existing = std::fopen(name.c_str(), "rb")) != nullptr) {
+    useLargeBuffer(*existing);
+    return Target::Compare;
+  } else {
+    refusal = refusalFor(name, nameGiven);
+  }
+  if (refusal) {
+    reportProblem(name, refusal);
+    return Target::Skip;
+  }
+  createParentDirectories(name);
+  entry.output = std::make_unique<StagedFile>(name);
+  if (!entry.output->stream()) {
+    reportSystemError(name, "cannot create");
+    entry.output.reset();
+    return Target::Skip;
+  }
+  useLargeBuffer(entry.output->stream());
+  return Target::Write;
+}
+
 void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, bool nameGiven) {
   DecodedEntry entry;
   entry.index = index;
   entry.name = name;
   FILE* existing = nullptr;
-  const char* refusal = nullptr;
-  if (mode_ == ReadMode::ExtractOrCompare) {
-    // A stored name that leads to anything but a regular file (a pipe, a device, a directory) is
-    // not even opened: an open can wait for ever or have effects of its own.
-    if (!nameGiven && isSpecialFile(name))
-      refusal = "not a regular file";
-    else if ((existing = std::fopen(name.c_str(), "rb")) != nullptr)
-      useLargeBuffer(existing);
-    else
-      refusal = refusalFor(name, nameGiven);
-    if (!existing && !refusal) {
-      createParentDirectories(name);
-      entry.output = std::make_unique<StagedFile>(name);
-      if (!entry.output->stream()) {
-        reportSystemError(name, "cannot create");
-        entry.output.reset();
-        refusal = "";
-      } else {
-        useLargeBuffer(entry.output->stream());
-      }
-    }
-    if (refusal && *refusal) reportProblem(name, refusal);
-    // The text transform's scratch file goes beside the file being written.
-    setScratchDirectory(entry.output ? directoryOf(name) : "");
-  }
+  Target target = chooseTarget(name, nameGiven, entry, &existing);
+  // The text transform's scratch file goes beside the file being written.
+  setScratchDirectory(target == Target::Write ? directoryOf(name) : systemTemporaryDirectory());
 
   const int type = decodeTypeByte(*coder_);
   cutShort_ = coder_->overran();
   std::unique_ptr<Filter> filter = makeFilter(type, *coder_);
   filter->decodedSize = size;
+  if (recordAtEnd_ && index < record_.entries.size()) filter->expectedDictionaryCrc = record_.entries[index].dictionaryCrc();
   Crc32 crc;
-  if (existing) {
+  if (target == Target::Compare) {
     compareEntry(existing, *filter, size, crc);
     std::fclose(existing);
   } else {
@@ -360,6 +369,7 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
       if (out) std::putc(restored, out);
     }
   }
+  clearProgress();
   if (cutShort_) {
     std::printf(recordAtEnd_ ? "damaged\n" : "truncated\n");
     return;  // the staged output goes with entry
@@ -373,12 +383,18 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
     fail(name, "cannot be restored: " + filter->failure);
     return;
   }
-  if (refusal) {
+  if (target == Target::Skip) {
     std::printf("skipped    \n");
     ++failed_;
     return;
   }
-  if (entry.output && !entry.output->finish()) {
+  // Set on the staged file, so that it is in place with its time and mode or not at all.
+  if (entry.output && recordAtEnd_ && index < record_.entries.size()) {
+    if (std::optional<FileMetadata> metadata = metadataOf(record_.entries[index]))
+      if (!restoreMetadata(entry.output->stream(), *metadata)) reportSystemError(name, "time or mode not restored");
+  }
+  // Not synced: the archive it comes from is still there if a crash loses it.
+  if (entry.output && !entry.output->finish(false)) {
     std::printf("failed\n");
     reportSystemError(name, "cannot write");
     ++failed_;
@@ -387,7 +403,7 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
   if (recordAtEnd_) {
     settle(entry, index < record_.entries.size() ? &record_.entries[index] : nullptr, true);
   } else {
-    if (!existing) std::printf("decoded, checked at the end\n");
+    if (target != Target::Compare) std::printf("decoded, checked at the end\n");
     waiting_.push_back(std::move(entry));
   }
 }
@@ -406,6 +422,7 @@ void ReadRun::compareEntry(FILE* existing, Filter& filter, int32_t size, Crc32& 
     int fileByte = differs ? -1 : std::getc(existing);
     int restored = nextRestored(filter, crc);
     if (fileByte != restored && !differs) {
+      clearProgress();
       std::printf("differ at %d: file=%d archive=%d\n", p, fileByte, restored);
       differs = true;
     }
@@ -457,6 +474,7 @@ void ReadRun::place(DecodedEntry& entry, bool verified, bool sameLine) {
     if (!sameLine) std::printf("compared%s\n", result);  // the comparison said the rest
     return;
   }
+  stopIfInterrupted();
   switch (entry.output->moveIntoPlace()) {
     case StagedFile::Placement::Placed:
       std::printf("extracted%s  \n", result);
@@ -554,12 +572,18 @@ int createArchive(const std::string& archiveName, char option, const std::vector
   FILE* archive = staged.stream();
   useLargeBuffer(archive);
   setScratchDirectory(directoryOf(archiveName));
-  int leftOut = writeArchiveHeader(archive, archiveName, option, names);
+  std::vector<InputFile> stored;
+  int leftOut = writeArchiveHeader(archive, archiveName, option, names, &stored);
   std::rewind(archive);
-  CreateRun run(archive, archiveName);
+  int64_t inputBytes = 0;
+  for (const InputFile& input : stored) inputBytes += input.size;
+  installProgressDisplay(inputBytes);
+  CreateRun run(archive, archiveName, stored);
   int32_t total = run.run();
   long long archiveSize = streamPosition(archive);
-  if (!staged.finish()) failWithSystemError(archiveName, "cannot write");
+  // On disk before it takes its name: the archive may be the only copy of its files.
+  if (!staged.finish(true)) failWithSystemError(archiveName, "cannot write");
+  stopIfInterrupted();  // a signal that came after the last byte still keeps the name free
   switch (staged.moveIntoPlace()) {
     case StagedFile::Placement::Placed:
       break;
@@ -579,33 +603,11 @@ int readArchive(const std::string& archiveName, const std::vector<std::string>& 
   FILE* archive = openFileForReading(archiveName);
   if (!archive) failWithSystemError(archiveName, "cannot open");
   useLargeBuffer(archive);
+  // Without a file to write beside, scratch files go where the system keeps them.
+  setScratchDirectory(systemTemporaryDirectory());
+  if (standardOutputIsTerminal()) installProgressDisplay(readHeaderContents(archiveName).totalSize);
   ReadRun run(archive, archiveName, outputNames, mode);
   return run.run();
-}
-
-int runArchiver(int argc, char** argv) {
-  if (argc < 2) {
-    printUsage();
-    return 0;
-  }
-  int consumed = 0;
-  char option = optionCharacter(argc, argv, &consumed);
-  int archiveIndex = 1 + consumed;
-  if (option == 't' && archiveIndex < argc) return readArchive(argv[archiveIndex], {}, ReadMode::Test);
-  if (option < '0' || option > '9') failRun(std::string("Bad option -") + option + " (use -0 to -9)");
-  if (archiveIndex >= argc) {
-    printUsage();
-    return 0;
-  }
-  const char* archiveName = argv[archiveIndex];
-  std::vector<std::string> names(argv + archiveIndex + 1, argv + argc);
-  // Only a missing archive is created; any other failure to read it is reported as it is.
-  if (FILE* probe = std::fopen(archiveName, "rb")) {
-    std::fclose(probe);
-    return readArchive(archiveName, names, ReadMode::ExtractOrCompare);
-  }
-  if (errno != ENOENT) failWithSystemError(archiveName, "cannot open");
-  return createArchive(archiveName, option, names);
 }
 
 }  // namespace kavri

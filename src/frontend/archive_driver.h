@@ -11,7 +11,8 @@ namespace kavri {
 // half-written file under a real name.
 
 // Creates archiveName (which must not exist) with the option digit ('0' to '9') from the named
-// files, or from names read on standard input when the list is empty. The archive is written
+// files and directories, or from names read on standard input when the list is empty (see
+// collectInputs). The archive is written
 // under a staging name beside it and takes its name only when complete.
 int createArchive(const std::string& archiveName, char option, const std::vector<std::string>& names);
 
@@ -23,9 +24,5 @@ enum class ReadMode {
 // Reads an existing archive: every entry is decoded and checked against the archive's integrity
 // record. outputNames replace the stored names in order (ExtractOrCompare only).
 int readArchive(const std::string& archiveName, const std::vector<std::string>& outputNames, ReadMode mode);
-
-// The command line "kavri [-option] archive [names...]": creates the archive if it does not exist,
-// otherwise extracts or compares; "-t archive" tests it.
-int runArchiver(int argc, char** argv);
 
 }  // namespace kavri

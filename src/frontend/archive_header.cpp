@@ -8,7 +8,6 @@
 #include "platform/error_text.h"
 #include "platform/file_system.h"
 #include "platform/run_end.h"
-#include "platform/standard_streams.h"
 
 namespace kavri {
 
@@ -21,10 +20,11 @@ bool storableName(const std::string& name, long size) {
   return std::to_string(size).size() + 1 + name.size() < static_cast<size_t>(maxLineLength);
 }
 
-enum class Listing { Added, LeftOut, OverLimit };
+enum class Listing { Added, LeftOut, Skipped, OverLimit };
 
-// Adds one file's entry line.
-Listing addEntry(FILE* archive, const std::string& name, int32_t* total) {
+// Adds one file's entry line, and its size to input.
+Listing addEntry(FILE* archive, InputFile& input, int32_t* total) {
+  const std::string& name = input.sourcePath;
   // Opening a pipe or a device can wait for ever or have effects of its own: only regular files
   // are opened at all.
   if (isSpecialFile(name)) {
@@ -41,6 +41,11 @@ Listing addEntry(FILE* archive, const std::string& name, int32_t* total) {
     reportSystemError(name, "not stored");
     return Listing::LeftOut;
   }
+  if (sameFile(file, archive)) {  // reached under another name, or through a listing made meanwhile
+    std::fclose(file);
+    reportProblem(name, "is the archive being written, not stored");
+    return Listing::Skipped;
+  }
   int64_t length = fileLength(file);
   if (length < 0) {
     reportSystemError(name, "not stored");  // not a seekable file: its size cannot be known in advance
@@ -51,43 +56,51 @@ Listing addEntry(FILE* archive, const std::string& name, int32_t* total) {
   int32_t size = length > INT32_MAX ? -1 : static_cast<int32_t>(length);
   int32_t newTotal = static_cast<int32_t>(static_cast<uint32_t>(*total) + static_cast<uint32_t>(size));
   if (size < 0 || newTotal < 0) return Listing::OverLimit;
-  if (!storableName(name, size)) {
+  if (!storableName(input.storedName, size)) {
     reportProblem(name, "not stored: the name cannot be stored in an archive");
     return Listing::LeftOut;
   }
   *total = newTotal;
-  std::fprintf(archive, "%ld\t%s\r\n", static_cast<long>(size), name.c_str());
+  input.size = size;
+  std::fprintf(archive, "%ld\t%s\r\n", static_cast<long>(size), input.storedName.c_str());
   return Listing::Added;
 }
 
 }  // namespace
 
-int writeArchiveHeader(FILE* archive, const std::string& archiveName, char option, const std::vector<std::string>& names) {
+int writeArchiveHeader(FILE* archive, const std::string& archiveName, char option, const std::vector<std::string>& names,
+                       std::vector<InputFile>* written) {
   std::fprintf(archive, "%s -%c\r\n", "kavri", option);
   int32_t total = 0;
   int leftOut = 0;
   Listing listing = Listing::Added;
-  auto add = [&](const std::string& name) {
-    listing = addEntry(archive, name, &total);
+  leftOut += collectInputs(names, archiveName, shellLeavesWildcards(), [&](InputFile& input) {
+    listing = addEntry(archive, input, &total);
     if (listing == Listing::LeftOut) ++leftOut;
-  };
-  if (names.empty()) {
-    useBinaryStandardStreams();
-    std::printf("Enter names of files to compress, followed by blank line\n");
-    std::fflush(stdout);
-    while (const char* line = readLine(stdin)) {
-      if (!*line) break;
-      add(line);
-      if (listing == Listing::OverLimit) break;
-    }
-  } else {
-    for (size_t i = 0; i < names.size() && listing != Listing::OverLimit; ++i) add(names[i]);
-  }
+    if (listing == Listing::Added) written->push_back(input);
+    return listing != Listing::OverLimit;
+  });
   // The staged archive goes with the run: no archive is left under its name.
   if (listing == Listing::OverLimit) failRun("File sizes must total less than 2 gigabytes");
   std::putc(0x1A, archive);
   if (std::fflush(archive) != 0 || std::ferror(archive)) failWithSystemError(archiveName, "cannot write");
   return leftOut;
+}
+
+bool parseEntryLine(const char* line, int32_t* size, std::string* name) {
+  const char* at = line;
+  while (*at == ' ' || (*at >= '\t' && *at <= '\r')) ++at;
+  if (*at == '+') ++at;
+  if (*at < '0' || *at > '9') return false;
+  int64_t value = 0;
+  for (; *at >= '0' && *at <= '9'; ++at) {
+    value = value * 10 + (*at - '0');
+    if (value > INT32_MAX) return false;
+  }
+  if (*at != '\t' && *at != '\0') return false;
+  *size = static_cast<int32_t>(value);
+  *name = *at == '\t' ? at + 1 : "";
+  return true;
 }
 
 char readArchiveHeaderLine(FILE* archive, const std::string& archiveName) {

@@ -1,6 +1,7 @@
 #include "frontend/integrity_record.h"
 
 #include <cstring>
+#include <utility>
 
 #include "common/byte_order.h"
 #include "common/crc32.h"
@@ -40,10 +41,14 @@ std::optional<uint32_t> RecordEntry::dictionaryCrc() const {
   return readBigEndian(field->data.data());
 }
 
+void RecordEntry::addField(uint8_t type, uint8_t version, std::vector<uint8_t> data) {
+  fields.push_back({type, version, std::move(data)});
+}
+
 void RecordEntry::setDictionaryCrc(uint32_t crc) {
-  RecordField field{FIELD_DICTIONARY_CONTENT, 1, {}};
-  appendBigEndian(field.data, crc);
-  fields.push_back(std::move(field));
+  std::vector<uint8_t> data;
+  appendBigEndian(data, crc);
+  addField(FIELD_DICTIONARY_CONTENT, 1, std::move(data));
 }
 
 std::vector<uint8_t> encodeIntegrityRecord(const IntegrityRecord& record) {

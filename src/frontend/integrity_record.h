@@ -28,8 +28,10 @@ namespace kavri {
 // Field types. A type keeps its meaning for ever; a changed layout takes a new field version.
 enum RecordFieldType : uint8_t {
   // Version 1: 4 bytes, the CRC-32 of the parsed content of the dictionaries the entry's text
-  // transform used (see dictionaryContentCrc).
+  // transform used (WordDictionary::contentCrc).
   FIELD_DICTIONARY_CONTENT = 1,
+  // Version 1: 15 bytes, the file's permission bits and modification time (see metadata_field.h).
+  FIELD_FILE_METADATA = 2,
 };
 
 struct RecordField {
@@ -44,6 +46,8 @@ struct RecordEntry {
 
   // The first field of that type and version, or null.
   const RecordField* find(uint8_t type, uint8_t version) const;
+  // Appends a field; data must fit in 65535 bytes.
+  void addField(uint8_t type, uint8_t version, std::vector<uint8_t> data);
   // The dictionary content CRC, when the entry's transform used dictionaries.
   std::optional<uint32_t> dictionaryCrc() const;
   void setDictionaryCrc(uint32_t crc);

@@ -1,9 +1,9 @@
-#include "frontend/archive_driver.h"
 #include "common/memory_ledger.h"
+#include "frontend/kavri_command.h"
 #include "model/probability_tables.h"
 
 int main(int argc, char** argv) {
   kavri::MemoryLedger::start();
   kavri::buildTables();
-  return kavri::runArchiver(argc, argv);
+  return kavri::runCommandLine(argc, argv);
 }

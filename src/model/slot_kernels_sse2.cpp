@@ -11,7 +11,7 @@ namespace kavri::sse2 {
 
 namespace {
 
-void interleaveStore3(__m128i x, __m128i y, __m128i z, int16_t* out) {
+KAVRI_TARGET("sse2") void interleaveStore3(__m128i x, __m128i y, __m128i z, int16_t* out) {
   // x, y, z hold four 32-bit pairs each: (run, st), (2p8-255, (z-o)st), (the last two inputs).
   // Slot k's six inputs are x[k] y[k] z[k].
   __m128 xy0 = _mm_castsi128_ps(_mm_unpacklo_epi32(x, y));  // x0 y0 x1 y1
@@ -27,7 +27,8 @@ void interleaveStore3(__m128i x, __m128i y, __m128i z, int16_t* out) {
 
 }  // namespace
 
-void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out) {
+KAVRI_TARGET("sse2") void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int count,
+                                     int16_t* out) {
   const int16_t* const logitTable = tables::logitTable;
   const __m128i one = _mm_set1_epi16(1);
   const __m128i two = _mm_set1_epi16(2);

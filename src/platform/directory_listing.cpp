@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #endif
 
+#include <cerrno>
+
 #include "platform/path_separator.h"
 
 namespace kavri {
@@ -45,6 +47,12 @@ std::string joined(const std::string& directory, const std::string& name) {
 bool wildcardMatch(const std::string& pattern, const std::string& name) { return matches(pattern, name, false); }
 
 #ifdef _WIN32
+bool fileNameMatch(const std::string& pattern, const std::string& name) { return matches(pattern, name, true); }
+#else
+bool fileNameMatch(const std::string& pattern, const std::string& name) { return matches(pattern, name, false); }
+#endif
+
+#ifdef _WIN32
 
 std::vector<std::string> findFiles(const std::string& directory, const std::string& pattern) {
   std::vector<std::string> names;
@@ -61,6 +69,29 @@ std::vector<std::string> findFiles(const std::string& directory, const std::stri
   return names;
 }
 
+bool listDirectory(const std::string& directory, std::vector<DirectoryEntry>* entries) {
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA(joined(directory, "*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) {
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+    return false;
+  }
+  do {
+    std::string name = entry.cFileName;
+    if (name == "." || name == "..") continue;
+    EntryKind kind = EntryKind::RegularFile;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+      kind = EntryKind::SymbolicLink;
+    else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      kind = EntryKind::Directory;
+    else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
+      kind = EntryKind::Other;
+    entries->push_back({name, kind});
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+  return true;
+}
+
 #else
 
 std::vector<std::string> findFiles(const std::string& directory, const std::string& pattern) {
@@ -75,6 +106,32 @@ std::vector<std::string> findFiles(const std::string& directory, const std::stri
   }
   closedir(dir);
   return names;
+}
+
+bool listDirectory(const std::string& directory, std::vector<DirectoryEntry>* entries) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (!dir) return false;
+  errno = 0;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info;
+    EntryKind kind = EntryKind::Other;
+    if (lstat(joined(directory, name).c_str(), &info) == 0) {
+      if (S_ISREG(info.st_mode))
+        kind = EntryKind::RegularFile;
+      else if (S_ISDIR(info.st_mode))
+        kind = EntryKind::Directory;
+      else if (S_ISLNK(info.st_mode))
+        kind = EntryKind::SymbolicLink;
+    }
+    entries->push_back({name, kind});
+    errno = 0;
+  }
+  int error = errno;
+  closedir(dir);
+  errno = error;
+  return error == 0;
 }
 
 #endif

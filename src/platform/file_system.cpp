@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -146,6 +147,27 @@ bool isSymbolicLink(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+bool changeDirectory(const std::string& directory) {
+  if (SetCurrentDirectoryA(directory.c_str())) return true;
+  setErrnoFromSystem();
+  return false;
+}
+
+std::string absolutePath(const std::string& path) {
+  char buffer[MAX_PATH * 4];
+  DWORD length = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+  return length == 0 || length >= sizeof buffer ? path : std::string(buffer, length);
+}
+
+bool sameFile(FILE* a, FILE* b) {
+  BY_HANDLE_FILE_INFORMATION first, second;
+  HANDLE ha = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(a)));
+  HANDLE hb = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(b)));
+  if (!GetFileInformationByHandle(ha, &first) || !GetFileInformationByHandle(hb, &second)) return false;
+  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
 #else
 
 FILE* createNewFile(const std::string& name, NewFileAccess access) {
@@ -211,6 +233,25 @@ bool createDirectory(const std::string& path) { return mkdir(path.c_str(), 0777)
 bool isSymbolicLink(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool changeDirectory(const std::string& directory) { return chdir(directory.c_str()) == 0; }
+
+std::string absolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::vector<char> buffer(4096);
+  while (!getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return path;
+    buffer.resize(buffer.size() * 2);
+  }
+  std::string directory = buffer.data();
+  return directory == "/" ? "/" + path : directory + "/" + path;
+}
+
+bool sameFile(FILE* a, FILE* b) {
+  struct stat first, second;
+  if (fstat(fileno(a), &first) != 0 || fstat(fileno(b), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 #endif

@@ -57,4 +57,14 @@ bool createDirectory(const std::string& path);
 // reparse point such as a junction.
 bool isSymbolicLink(const std::string& path);
 
+// Makes directory the current directory; false with errno set on failure.
+bool changeDirectory(const std::string& directory);
+
+// path made absolute from the current directory (unchanged when it is absolute already, and
+// when the current directory cannot be found).
+std::string absolutePath(const std::string& path);
+
+// True when both open streams are the same file on disk (a hard link counts as the same).
+bool sameFile(FILE* a, FILE* b);
+
 }  // namespace kavri

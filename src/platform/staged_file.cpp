@@ -15,9 +15,9 @@ StagedFile::StagedFile(const std::string& target, NewFileAccess access) : target
 
 StagedFile::~StagedFile() { discard(); }
 
-bool StagedFile::finish() {
+bool StagedFile::finish(bool toDisk) {
   if (!stream_) return false;
-  bool ok = !std::ferror(stream_) && flushToDisk(stream_);
+  bool ok = !std::ferror(stream_) && (toDisk ? flushToDisk(stream_) : std::fflush(stream_) == 0);
   int error = errno;
   removeAtExit(path_, false);  // hand the stream back before closing it
   if (std::fclose(stream_) != 0 && ok) {

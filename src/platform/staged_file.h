@@ -22,10 +22,10 @@ class StagedFile {
   FILE* stream() const { return stream_; }
   const std::string& target() const { return target_; }
 
-  // Writes out the stream, puts the data on disk and closes the stream; the file stays staged.
-  // false with errno set when any write, the sync or the close failed (a stream error noted
-  // earlier counts too).
-  bool finish();
+  // Writes out the stream and closes it, first putting the data on disk with toDisk; the file
+  // stays staged. false with errno set when any write, the sync or the close failed (a stream
+  // error noted earlier counts too).
+  bool finish(bool toDisk);
 
   enum class Placement { Placed, TargetExists, Failed };
   // After finish(): renames the staging file to target unless something of that name exists

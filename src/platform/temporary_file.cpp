@@ -11,7 +11,10 @@
 #include <vector>
 #endif
 
+#include <filesystem>
+
 #include "platform/exit_removal.h"
+#include "platform/path_separator.h"
 
 namespace kavri {
 
@@ -24,6 +27,13 @@ std::string& scratchFolder() {
 
 void setScratchDirectory(const std::string& directory) { scratchFolder() = directory; }
 const std::string& scratchDirectory() { return scratchFolder(); }
+
+std::string systemTemporaryDirectory() {
+  std::error_code error;
+  std::string directory = std::filesystem::temp_directory_path(error).string();
+  if (error || directory.empty()) return "";
+  return isPathSeparator(directory.back()) ? directory : directory + pathSeparator;
+}
 
 #ifdef _WIN32
 

@@ -10,6 +10,9 @@ namespace kavri {
 void setScratchDirectory(const std::string& directory);
 const std::string& scratchDirectory();
 
+// The system's directory for temporary files, with its trailing separator ("" when it has none).
+std::string systemTemporaryDirectory();
+
 // A scratch file in the scratch directory, created exclusively under a unique name so that
 // no file of the user's is ever overwritten; the file is deleted when the object goes away, or
 // at exit if the run ends while it still exists.

@@ -161,6 +161,7 @@ TransformOptions analyzeText(FILE* input) {
     scanSample(input, start, sampleLength, f, stats);
   }
   std::fseek(input, 0, SEEK_SET);
+  std::memcpy(result.hits, stats.hits, sizeof result.hits);
 
   // Dictionary choice: shares of one kind have the same denominator, so the most hits win.
   const std::vector<std::string>& names = vykState.sample.names;

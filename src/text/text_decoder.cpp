@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/ascii.h"
-#include "frontend/progress.h"
+#include "common/progress.h"
 #include "platform/path_separator.h"
 #include "text/dictionary_directory.h"
 #include "text/transformed_stream.h"
@@ -47,6 +49,20 @@ uint8_t upperInPair0(uint8_t byte) {
   return byte;
 }
 
+// Loads the dictionaries a stream names. Where a folder beside the program and an installed one
+// both hold a file of that name, the copies whose content has the CRC the archive recorded are
+// taken; otherwise (and when none match, so that the check reports it) the first of each.
+bool loadMatchingDictionaries(const std::vector<std::string>& mainPaths, const std::vector<std::string>& shortPaths,
+                              std::optional<uint32_t> expected) {
+  if (expected && (mainPaths.size() > 1 || shortPaths.size() > 1)) {
+    for (const std::string& mainPath : mainPaths)
+      for (const std::string& shortPath : shortPaths)
+        if (loadDictionaries(mainPath, shortPath, false, nullptr) && vykState.dictionary.contentCrc == expected)
+          return true;
+  }
+  return loadDictionaries(mainPaths.front(), shortPaths.front(), false, nullptr);
+}
+
 }  // namespace
 
 TextDecoder::TextDecoder(EncodedInput& input) : input_(input), lineEnds_(std::make_unique<LineEndCoder>()) {
@@ -83,7 +99,7 @@ bool TextDecoder::stage() {
     if (input_.cutShort()) return false;
     int c = input_.nextEncodedByte() & 255;
     if (file) std::putc(c, file);
-    if (k < 0x7FFFFFFF) showProgress(static_cast<int>(k));
+    showProgress(k);
   }
   if (!file) return false;
   if (std::fflush(file) != 0 || std::ferror(file)) {
@@ -125,7 +141,7 @@ bool TextDecoder::start() {
   vykState.transformOptions = options_ = options;
 
   int64_t headerLength = 6;
-  std::string mainPath, shortPath;
+  std::vector<std::string> mainPaths{""}, shortPaths{""};
   if (has(OPTION_USE_DICTIONARY)) {
     int pair = std::getc(source_);
     std::string shortPart, mainPart;
@@ -134,12 +150,11 @@ bool TextDecoder::start() {
       return false;
     }
     vykState.dictionary.activePair = pair;
-    if (!shortPart.empty()) shortPath = shortDictionaryPath(shortPart);
-    if (!mainPart.empty()) mainPath = mainDictionaryPath(mainPart);
+    if (!shortPart.empty()) shortPaths = shortDictionaryPaths(shortPart);
+    if (!mainPart.empty()) mainPaths = mainDictionaryPaths(mainPart);
     headerLength += 3 + static_cast<int64_t>(shortPart.size() + mainPart.size());
   }
-  bool loaded = loadDictionaries(mainPath.empty() ? nullptr : mainPath.c_str(),
-                                 shortPath.empty() ? nullptr : shortPath.c_str(), false, nullptr);
+  bool loaded = loadMatchingDictionaries(mainPaths, shortPaths, input_.expectedDictionaryCrc);
   if (vykState.dictionary.activePair >= CHARSET_PAIRS) vykState.dictionary.activePair = 0;
   if (!loaded) {
     const std::string& unopened = vykState.dictionary.unopenedPath;

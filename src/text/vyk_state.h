@@ -14,6 +14,7 @@ struct TextAnalysisResult {
   int mainLanguageLength = 0;     // name length - 8, 0 when none
   int shortDictionary = -1;
   int shortLanguageLength = 0;    // name length - 14, 0 when none
+  int hits[MAX_DICTIONARIES] = {};  // sample words found, per position in vykState.sample.names
 };
 
 // The process-wide state of the text transform, shared by the text analysis, the dictionary

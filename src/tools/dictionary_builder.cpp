@@ -1,12 +1,17 @@
 #include "tools/dictionary_builder.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "text/codewords.h"
+#include "text/dictionary_directory.h"
+#include "text/dictionary_sample.h"
 #include "text/transform_options.h"
 #include "tools/dictionary_writer.h"
+#include "tools/text_explainer.h"
 #include "tools/word_counts.h"
 #include "tools/word_selection.h"
 
@@ -25,13 +30,28 @@ constexpr const char* USAGE =
     "  --after FILE           the short dictionary loaded before this one: codewords are counted\n"
     "                         after its words, and its sample words stay out of this one's\n"
     "  --charset M UPPER LOWER  the letters of charset pair M (0 to 5), capitals and small\n"
-    "                         letters in the same order; all pairs are empty by default\n";
+    "                         letters in the same order; all pairs are empty by default\n"
+    "  --keep-all             keep every word the loader takes, also those whose codeword saves nothing\n"
+    "  --order ORDER          frequency (default): most frequent first; reversed: each codeword\n"
+    "                         length keeps its words, ordered by --levels, then by their spelling\n"
+    "                         read backwards\n"
+    "  --levels FILE          lines \"word level\": lower levels are more common and come first\n"
+    "  --sample FILE          a word list, best first: the first 150 lines (the words the text\n"
+    "                         analysis samples) are its words that no other sample holds\n"
+    "  --apart FILE           a further dictionary beside this one whose sample this one's must not meet\n"
+    "\n"
+    "usage: kavri-dict --explain [--dictionaries DIR] TEXT...\n"
+    "Tells for each text which dictionaries the text analysis picks (from DIR, by default the\n"
+    "dictionaries beside kavri-dict), the sample words it found, and how much of the text they cover.\n";
 
 struct Arguments {
   bool frequencyList = false;
   SelectionRules rules;
   std::optional<int64_t> minCount;
   std::string after;
+  std::vector<std::string> apart;
+  std::string levels;
+  std::string sample;
   CharsetLines charsets;
   std::string output;
   std::vector<std::string> inputs;
@@ -66,10 +86,24 @@ std::string parseArguments(const std::vector<std::string>& args, Arguments& pars
         parsed.rules.maxWords = static_cast<size_t>(number);
         if (arg == "--short") parsed.rules.shortDictionary = true;
       }
-    } else if (arg == "--after") {
+    } else if (arg == "--after" || arg == "--apart" || arg == "--levels" || arg == "--sample") {
       const std::string* file = value();
-      if (!file) return "--after needs a file";
-      parsed.after = *file;
+      if (!file) return arg + " needs a file";
+      if (arg == "--after") parsed.after = *file;
+      if (arg == "--apart") parsed.apart.push_back(*file);
+      if (arg == "--levels") parsed.levels = *file;
+      if (arg == "--sample") parsed.sample = *file;
+    } else if (arg == "--keep-all") {
+      parsed.rules.keepAll = true;
+    } else if (arg == "--order") {
+      const std::string* order = value();
+      if (order && *order == "frequency") {
+        parsed.rules.order = WordOrder::Frequency;
+      } else if (order && *order == "reversed") {
+        parsed.rules.order = WordOrder::ReversedWithinCodeLength;
+      } else {
+        return "--order needs frequency or reversed";
+      }
     } else if (arg == "--charset") {
       if (i + 3 >= args.size()) return "--charset needs a pair number and two lines";
       const std::string& pair = args[i + 1];
@@ -84,7 +118,10 @@ std::string parseArguments(const std::vector<std::string>& args, Arguments& pars
   if (args.size() - i < 2) return "an output and at least one input are needed";
   parsed.output = args[i++];
   parsed.inputs.assign(args.begin() + static_cast<long>(i), args.end());
-  if (parsed.rules.shortDictionary && !parsed.after.empty()) return "--after is for a main dictionary, not with --short";
+  if (parsed.rules.shortDictionary &&
+      (!parsed.after.empty() || parsed.rules.keepAll || parsed.rules.order != WordOrder::Frequency)) {
+    return "--after, --keep-all and --order are for a main dictionary, not with --short";
+  }
   return charsetLinesProblem(parsed.charsets);
 }
 
@@ -94,6 +131,55 @@ void closeInput(FILE* file) {
   if (file != stdin) std::fclose(file);
 }
 
+// The words of a dictionary file; false (reported) when it cannot be read.
+bool readDictionaryWords(const std::string& name, std::vector<std::string>& words) {
+  FILE* file = std::fopen(name.c_str(), "rb");
+  if (!file) {
+    std::perror(name.c_str());
+    return false;
+  }
+  words = readDictionaryFileWords(file);
+  std::fclose(file);
+  return true;
+}
+
+// The entries of a word list (see readFrequencyList); false (reported) when it cannot be read.
+bool readWordList(const std::string& name, const CharsetPair& pair, WordCounts& list) {
+  FILE* file = std::fopen(name.c_str(), "rb");
+  if (!file) {
+    std::perror(name.c_str());
+    return false;
+  }
+  readFrequencyList(file, pair, list);
+  const bool failed = std::ferror(file);
+  std::fclose(file);
+  if (failed) std::fprintf(stderr, "kavri-dict: cannot read %s\n", name.c_str());
+  return !failed;
+}
+
+// Reads the files the options name into rules; false (reported) when one cannot be read.
+bool readRuleFiles(Arguments& parsed, const CharsetPair& basePair) {
+  SelectionRules& rules = parsed.rules;
+  if (!parsed.after.empty() && !readDictionaryWords(parsed.after, rules.loadedBefore)) return false;
+  for (const std::string& name : parsed.apart) {
+    std::vector<std::string> words;
+    if (!readDictionaryWords(name, words)) return false;
+    if (words.size() > size_t(SAMPLE_WORDS_PER_DICTIONARY)) words.resize(SAMPLE_WORDS_PER_DICTIONARY);
+    rules.otherSamples.insert(rules.otherSamples.end(), words.begin(), words.end());
+  }
+  if (!parsed.levels.empty()) {
+    WordCounts levels;
+    if (!readWordList(parsed.levels, basePair, levels)) return false;
+    for (const WordCounts::Entry& entry : levels.entries()) rules.levels[entry.word] = int(std::min<int64_t>(entry.count, INT32_MAX));
+  }
+  if (!parsed.sample.empty()) {
+    WordCounts sample;
+    if (!readWordList(parsed.sample, basePair, sample)) return false;
+    for (const WordCounts::Entry& entry : sample.entries()) rules.sampleWords.push_back(entry.word);
+  }
+  return true;
+}
+
 }  // namespace
 
 int runDictionaryBuilder(const std::vector<std::string>& args) {
@@ -101,6 +187,18 @@ int runDictionaryBuilder(const std::vector<std::string>& args) {
   if (args.empty() || args[0] == "--help") {
     std::fputs(USAGE, args.empty() ? stderr : stdout);
     return args.empty() ? 2 : 0;
+  }
+  if (args[0] == "--explain") {
+    std::vector<std::string> texts(args.begin() + 1, args.end());
+    if (texts.size() >= 2 && texts[0] == "--dictionaries") {
+      setDictionaryDirectory(texts[1]);
+      texts.erase(texts.begin(), texts.begin() + 2);
+    }
+    if (texts.empty()) {
+      std::fprintf(stderr, "kavri-dict: --explain needs at least one text\n%s", USAGE);
+      return 2;
+    }
+    return explainTexts(texts, stdout);
   }
   const std::string problem = parseArguments(args, parsed);
   if (!problem.empty()) {
@@ -131,15 +229,7 @@ int runDictionaryBuilder(const std::vector<std::string>& args) {
     }
   }
 
-  if (!parsed.after.empty()) {
-    FILE* file = std::fopen(parsed.after.c_str(), "rb");
-    if (!file) {
-      std::perror(parsed.after.c_str());
-      return 1;
-    }
-    parsed.rules.loadedBefore = readDictionaryFileWords(file);
-    std::fclose(file);
-  }
+  if (!readRuleFiles(parsed, basePair)) return 1;
 
   // The classes the loader will size for this file. W, the word count written, only matters
   // when the charset leaves some byte range nearly empty: then the selection runs again with

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "text/dictionary_sample.h"
@@ -108,11 +109,9 @@ uint32_t sampleEntry(const std::string& word) {
 // Discovery enters the first 150 words of every dictionary under the first probe of their hash
 // alone, and an entry claimed twice, by a word in two dictionaries or by two words, counts for
 // none. So this file's first 150 words are the first words in order that claim an entry no one
-// has claimed yet (otherSample: the short dictionary's sample); the words passed over follow
+// has claimed yet (claimed: the other dictionaries' samples); the words passed over follow
 // them, and everything else keeps its order.
-std::vector<Candidate> keepSamplesApart(const std::vector<Candidate>& order, const std::vector<std::string>& otherSample) {
-  std::unordered_set<uint32_t> claimed;
-  for (const std::string& word : otherSample) claimed.insert(sampleEntry(word));
+std::vector<Candidate> keepSamplesApart(const std::vector<Candidate>& order, std::unordered_set<uint32_t> claimed) {
   std::vector<Candidate> result, deferred;
   for (const Candidate& candidate : order) {
     if (result.size() < size_t(SAMPLE_WORDS_PER_DICTIONARY)) {
@@ -131,6 +130,41 @@ std::vector<Candidate> keepSamplesApart(const std::vector<Candidate>& order, con
   return result;
 }
 
+// Moves the sample words that keep apart (from claimed and from each other) to the front, at
+// most 150, in their order; those the list lacks get entries of their own in storage.
+std::vector<Candidate> sampleFirst(const std::vector<Candidate>& order, const std::vector<std::string>& sampleWords,
+                                   std::unordered_set<uint32_t> claimed, std::vector<WordCounts::Entry>& storage) {
+  std::unordered_map<std::string, size_t> position;
+  for (size_t i = 0; i < order.size(); ++i) position.emplace(order[i].entry->word, i);
+  std::vector<bool> moved(order.size(), false);
+  std::vector<std::string> own;
+  std::vector<Candidate> head;
+  for (const std::string& word : sampleWords) {
+    if (head.size() + own.size() == size_t(SAMPLE_WORDS_PER_DICTIONARY)) break;
+    if (word.empty() || word.size() > MAX_WORD_LENGTH || !claimed.insert(sampleEntry(word)).second) continue;
+    auto it = position.find(word);
+    if (it != position.end()) {
+      moved[it->second] = true;
+      head.push_back(order[it->second]);
+    } else {
+      own.push_back(word);
+      head.push_back({nullptr, false});
+    }
+  }
+  storage.clear();
+  storage.reserve(own.size());
+  size_t next = 0;
+  for (Candidate& candidate : head) {
+    if (candidate.entry) continue;
+    storage.push_back({own[next++], 0});
+    candidate.entry = &storage.back();
+  }
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (!moved[i]) head.push_back(order[i]);
+  }
+  return head;
+}
+
 }  // namespace
 
 int codewordLength(const CodewordLayout& layout, int64_t index) {
@@ -147,12 +181,13 @@ std::vector<std::string> selectWords(const WordCounts& counts, const Codewords& 
   // The short dictionary as the loader takes it, and its sample as discovery takes it.
   LoadSimulation before;
   std::unordered_set<std::string> beforeWords;
-  std::vector<std::string> beforeSample;
+  std::unordered_set<uint32_t> claimed;
   for (size_t i = 0; i < rules.loadedBefore.size(); ++i) {
     const std::string& word = rules.loadedBefore[i];
-    if (i < size_t(SAMPLE_WORDS_PER_DICTIONARY)) beforeSample.push_back(word);
+    if (i < size_t(SAMPLE_WORDS_PER_DICTIONARY)) claimed.insert(sampleEntry(word));
     if (!rules.shortDictionary && before.load(word) != LoadSimulation::Outcome::Dropped) beforeWords.insert(word);
   }
+  for (const std::string& word : rules.otherSamples) claimed.insert(sampleEntry(word));
 
   std::vector<Candidate> order;
   for (const WordCounts::Entry& entry : counts.entries()) {
@@ -162,24 +197,56 @@ std::vector<std::string> selectWords(const WordCounts& counts, const Codewords& 
   std::stable_sort(order.begin(), order.end(),
                    [](const Candidate& a, const Candidate& b) { return a.entry->count > b.entry->count; });
 
-  if (!rules.shortDictionary) {
-    const size_t firstIndex = before.taken() + 1;
+  const size_t firstIndex = before.taken() + 1;
+  if (!rules.shortDictionary && !rules.keepAll) {
     for (int round = 0; round < SELECTION_ROUNDS; ++round) {
       std::vector<Candidate> kept = keepSavingWords(order, codewords.layout, firstIndex, rules.maxWords);
       const bool settled = kept.size() == order.size();
       order = std::move(kept);
       if (settled) break;
     }
+  } else if (!rules.shortDictionary && rules.maxWords > 0) {
+    size_t own = 0, end = 0;
+    while (end < order.size() && (order[end].loadedBefore || own++ < rules.maxWords)) ++end;
+    order.resize(end);
   }
-  order = keepSamplesApart(order, beforeSample);
+  std::vector<WordCounts::Entry> sampleStorage;
+  if (!rules.sampleWords.empty()) order = sampleFirst(order, rules.sampleWords, claimed, sampleStorage);
+  order = keepSamplesApart(order, claimed);
 
-  // Every written word must load: alone, and after the short dictionary.
+  std::vector<std::string> ordered;
+  for (const Candidate& candidate : order) ordered.push_back(candidate.entry->word);
+  if (rules.order == WordOrder::ReversedWithinCodeLength && !rules.shortDictionary) {
+    const size_t head = std::min(ordered.size(), size_t(SAMPLE_WORDS_PER_DICTIONARY));
+    std::vector<std::string> rest(ordered.begin() + long(head), ordered.end());
+    std::vector<bool> takesIndex;
+    int64_t headIndices = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+      const bool takes = !order[i].loadedBefore && loadable(order[i].entry->word);
+      if (i < head) {
+        headIndices += takes;
+      } else {
+        takesIndex.push_back(takes);
+      }
+    }
+    rest = orderWithinCodewordLengths(rest, takesIndex, codewords.layout, int64_t(firstIndex) + headIndices,
+                                      rules.levels);
+    ordered.resize(head);
+    ordered.insert(ordered.end(), rest.begin(), rest.end());
+  }
+
+  // Every written word must load: alone, and after the short dictionary. Shorter ones are only
+  // sample lines, which the loader passes over.
   LoadSimulation alone, after;
   for (const std::string& word : rules.loadedBefore) after.load(word);
   std::vector<std::string> words;
-  for (const Candidate& candidate : order) {
+  for (size_t i = 0; i < ordered.size(); ++i) {
     if (rules.shortDictionary && rules.maxWords > 0 && words.size() == rules.maxWords) break;
-    const std::string& word = candidate.entry->word;
+    const std::string& word = ordered[i];
+    if (!loadable(word)) {
+      if (i < size_t(SAMPLE_WORDS_PER_DICTIONARY) && word.size() > 0) words.push_back(word);
+      continue;
+    }
     if (alone.probe(word) != LoadSimulation::Outcome::Taken) continue;
     if (!rules.shortDictionary) {
       if (after.probe(word) == LoadSimulation::Outcome::Dropped) continue;

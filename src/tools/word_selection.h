@@ -5,8 +5,14 @@
 
 #include "text/codewords.h"
 #include "tools/word_counts.h"
+#include "tools/word_order.h"
 
 namespace kavri {
+
+enum class WordOrder {
+  Frequency,                 // most frequent first
+  ReversedWithinCodeLength,  // see orderWithinCodewordLengths
+};
 
 // What decides which words a dictionary gets and in which order.
 struct SelectionRules {
@@ -21,6 +27,17 @@ struct SelectionRules {
   // take none; and the first 150 of them are the short dictionary's sample, which this file's
   // own sample (its first 150 words) must not repeat, or discovery could tell neither apart.
   std::vector<std::string> loadedBefore;
+  // Every word the loader takes, also those whose codeword saves nothing at their place.
+  bool keepAll = false;
+  WordOrder order = WordOrder::Frequency;
+  // Groups the words of one codeword length under ReversedWithinCodeLength.
+  WordLevels levels;
+  // Words for the sample, best first: the first 150 lines are those of them that keep apart
+  // from each other and from the other samples (then words of the list fill any room left).
+  // Words of one or two letters take no index, so they cost the list nothing.
+  std::vector<std::string> sampleWords;
+  // The samples of further dictionaries found beside this one, which this one's must not meet.
+  std::vector<std::string> otherSamples;
 };
 
 // Chooses and orders the words of a dictionary from counts, for the codeword classes of
@@ -30,11 +47,13 @@ struct SelectionRules {
 // set, listing it most frequent first gives the shortest codewords to the most frequent words
 // and so the greatest total saving; the set is then the words with the greatest savings at
 // their places in that order, found by dropping the weakest and placing the rest again until
-// the set stays. The first 150 words, the file's sample for discovery, are then made distinct
-// in their sample entries from each other and from the short dictionary's sample, by moving
-// the words that clash to just after them. Only words the loader takes are written: 3 to 255
+// the set stays (keepAll: every word). The first 150 words, the file's sample for discovery,
+// are then the sample words that keep apart, followed by the list's words as far as needed,
+// made distinct in their sample entries from each other and from the short dictionary's and
+// the other samples by moving the words that clash to just after them. The rest may then be
+// reordered within codeword lengths. Only words the loader takes are written: 3 to 255
 // bytes, each once, and none that its hash index could not place after the words before it
-// (alone, and after loadedBefore).
+// (alone, and after loadedBefore); shorter ones only as sample words.
 std::vector<std::string> selectWords(const WordCounts& counts, const Codewords& codewords,
                                      const SelectionRules& rules);
 

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <regex>
 
@@ -30,8 +31,9 @@ TEST(ArchiveEndToEnd, NoArgumentsPrintsUsageOnly) {
   ScratchDirectory dir;
   RunResult r = runKavri(dir.path(), {});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("To compress: kavri [-option] archive files...  (archive will be created)\n"), std::string::npos);
-  EXPECT_NE(r.out.find("You can't add/extract single files.  Max total file size is 2GB\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("kavri "), 0u) << r.out;
+  EXPECT_NE(r.out.find("\nCreate (the archive must not exist yet):\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nExit status: "), std::string::npos) << r.out;
   expectExitReportLast(r);
 }
 
@@ -44,7 +46,9 @@ TEST(ArchiveEndToEnd, BadOptions) {
   for (auto& [option, message] : cases) {
     RunResult r = runKavri(dir.path(), {option, "a.kv", "f"});
     EXPECT_EQ(r.status, 1) << option;
-    EXPECT_EQ(r.err, message);
+    // The message first, the usage after it.
+    EXPECT_EQ(r.err.substr(0, std::strlen(message) + 1), std::string(message) + "\n") << r.err;
+    EXPECT_NE(r.err.find("\nCreate (the archive must not exist yet):\n"), std::string::npos) << r.err;
     expectExitReportLast(r);
     EXPECT_FALSE(dir.exists("a.kv"));
   }
@@ -281,13 +285,14 @@ TEST(ArchiveEndToEnd, NamesThatWouldBreakTheHeaderAreLeftOut) {
   // Entry lines of 510 characters read back whole; 511 would not. File name parts stay short.
   std::string nested = std::string(200, 'd') + "/" + std::string(200, 'e');
   std::filesystem::create_directories(dir.file(nested));
-  std::string fits = nested + "/" + std::string(508 - dir.path().size() - 1 - nested.size() - 1, 'n');
+  std::string fits = nested + "/" + std::string(508 - nested.size() - 1, 'n');
   std::string tooLong = fits + "m";
   dir.write("ok", "1");
   dir.write("bad\nname", "2");
   dir.write(fits, "3");
   dir.write(tooLong, "4");
-  std::string fitsPath = dir.file(fits), tooLongPath = dir.file(tooLong);
+  const std::string& fitsPath = fits;
+  const std::string& tooLongPath = tooLong;
   ASSERT_EQ(std::to_string(1).size() + 1 + fitsPath.size(), 510u);
   RunResult r = runKavri(dir.path(), {"a.kv", "bad\nname", tooLongPath, fitsPath, "ok"});
   EXPECT_EQ(r.status, 1) << r.err;
@@ -298,6 +303,23 @@ TEST(ArchiveEndToEnd, NamesThatWouldBreakTheHeaderAreLeftOut) {
   RunResult x = runKavri(out.path(), {dir.file("a.kv"), "first", "second"});
   EXPECT_EQ(out.read("first"), "3");
   EXPECT_EQ(out.read("second"), "1");
+}
+
+TEST(ArchiveEndToEnd, SizesOfTwoGigabytesOrMoreLeaveNoArchive) {
+  // Sparse files: only their sizes are taken before the run stops.
+  ScratchDirectory dir;
+  std::error_code error;
+  for (const char* name : {"a", "b"}) {
+    dir.write(name, "");
+    std::filesystem::resize_file(dir.file(name), 1100u << 20, error);
+    if (error) GTEST_SKIP() << "no sparse files here: " << error.message();
+  }
+  RunResult r = runKavri(dir.path(), {"big.kv", "a", "b"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "File sizes must total less than 2 gigabytes\n");
+  size_t entries = 0;
+  for (auto it = std::filesystem::directory_iterator(dir.path()); it != std::filesystem::directory_iterator(); ++it) ++entries;
+  EXPECT_EQ(entries, 2u);  // neither the archive nor its staging file
 }
 
 TEST(ArchiveEndToEnd, WriteErrorsFailTheRun) {

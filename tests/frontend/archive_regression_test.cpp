@@ -99,9 +99,9 @@ struct PinnedArchive {
 
 TEST(ArchiveRegression, ArchivesOfRealFilesKeepTheirExactBytes) {
   const PinnedArchive pinned[] = {
-      {"0", "98bed20f13bd4ec0b7d92edf06aa73b98bb06c4f3b2a8f8fe352270d118f2be2"},
-      {"1", "84d1f6e3e7a490654f674546b8c583d6098078d8918b25673ae4c01f1bfa959c"},
-      {"5", "9d11bcff0339e83799ce8cef8b471f81ceac45d14f3bf03180e306a799f44b3c"},
+      {"0", "f57cc0a26b489fd341452d19471d6233803b5fbe221a8bf653137c682ba35080"},
+      {"1", "f5d5fbb21e033fb6820eb128e054898445679420398201dfacaa6eea6dbbefaf"},
+      {"5", "25282205622b66dc0db94c610fb94aec4038170eb1b8ab8f2b3f8d7288bd2f05"},
   };
   ScratchDirectory dir;
   std::vector<std::string> names;

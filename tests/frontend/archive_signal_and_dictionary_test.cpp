@@ -2,7 +2,9 @@
 // different on the machine that extracts them: each says what went wrong and leaves nothing
 // half-written behind.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -62,7 +64,9 @@ TEST(Interrupt, WhileWaitingForNamesLeavesNoArchive) {
 
 TEST(Interrupt, WhileExtractingRemovesEveryStagedFile) {
   // Without a record the first file waits, staged, for the end of the payload; the second is
-  // compared with a named pipe given on the command line, whose open holds kavri until the signal.
+  // compared with a named pipe given on the command line, whose first read holds kavri. The test
+  // holds the pipe's other end until the signal is sent, so kavri goes on (and meets the signal)
+  // whether the signal came before the read or during it.
   ScratchDirectory dir;
   dir.write("one", randomBytes(5000, 32));
   dir.write("two", "second");
@@ -70,10 +74,13 @@ TEST(Interrupt, WhileExtractingRemovesEveryStagedFile) {
   dir.write("old.kv", testing::withoutIntegrityRecord(dir.read("a.kv")));
   ScratchDirectory out;
   ASSERT_EQ(mkfifo(out.file("pipe").c_str(), 0600), 0);
+  int pipeEnd = open(out.file("pipe").c_str(), O_RDWR);  // Linux: opens at once, as a writer too
+  ASSERT_GE(pipeEnd, 0);
   KavriChild kavri(out.path(), {dir.file("old.kv"), "one", "pipe"});
   ASSERT_TRUE(kavri.waitForOutput("two -> pipe: "));
   EXPECT_EQ(entriesIn(out).size(), 2u);  // the pipe and the staged first file
   kavri.signal(SIGTERM);
+  close(pipeEnd);
   RunResult r = kavri.finish();
   EXPECT_EQ(r.status, 143) << r.err;
   EXPECT_EQ(entriesIn(out), std::vector<std::string>{"pipe"});
@@ -120,7 +127,7 @@ TEST(Dictionaries, MissingOrDifferentAtExtractionFailOnlyTheirFile) {
   RunResult create = runProgram(kavri.program, dir.path(), {"a.kv", "story.txt", "data.bin"});
   ASSERT_EQ(create.status, 0) << create.err;
   ASSERT_NE(create.out.find("(text)"), std::string::npos) << create.out;
-  std::string mainDictionary = kavri.folder + "/vyk-en.dic";
+  std::string mainDictionary = kavri.folder + "/vyk-en2.dic";  // the main list English prose picks
 
   struct Case {
     const char* what;
@@ -131,7 +138,7 @@ TEST(Dictionaries, MissingOrDifferentAtExtractionFailOnlyTheirFile) {
       {"two words swapped", [&] { rewriteLines(mainDictionary, [](auto& lines) { std::swap(lines[20], lines[21]); }); },
        "story.txt: cannot be restored: the dictionaries in " + kavri.folder + "/ differ from those the archive was made with\n"},
       {"missing", [&] { fs::remove(mainDictionary); },
-       "story.txt: cannot be restored: dictionary vyk-en.dic cannot be opened in " + kavri.folder + "/\n"},
+       "story.txt: cannot be restored: dictionary vyk-en2.dic cannot be opened in " + kavri.folder + "/\n"},
   };
   for (const Case& c : cases) {
     c.change();

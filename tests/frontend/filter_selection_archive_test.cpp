@@ -45,7 +45,8 @@ TEST(FilterSelection, EmptyExecutableIsRejectedByTheCheckAndStoredPlain) {
   dir.write("empty.exe", "");
   RunResult r = runKavri(dir.path(), {"a.kv", "empty.exe"});
   ASSERT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("0\tempty.exe: filter 1 reads 0/8 bytes, skipping\n"), std::string::npos) << r.out;
+  // Nothing to transform, so nothing to explain: the file is stored plain without a word.
+  EXPECT_NE(r.out.find("0\tempty.exe:  ->    0   \n"), std::string::npos) << r.out;
   ScratchDirectory out;
   EXPECT_EQ(runKavri(out.path(), {dir.file("a.kv")}).status, 0);
   EXPECT_TRUE(out.exists("empty.exe"));
@@ -76,7 +77,9 @@ TEST(FilterSelection, TextIsTransformedAndEmptyFilesAreStoredPlain) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\tstory.txt: -> "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" (text) "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("0\tempty.txt: filter 2 reads 0/"), std::string::npos) << r.out;
+  // Stored plain: no filter result on its line. The bytes its type byte takes depend on what was
+  // coded before it.
+  EXPECT_NE(r.out.find("0\tempty.txt:  ->    "), std::string::npos) << r.out;
   ScratchDirectory out;
   RunResult x = runKavri(out.path(), {dir.file("a.kv")});
   EXPECT_EQ(x.status, 0);

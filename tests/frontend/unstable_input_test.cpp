@@ -95,14 +95,15 @@ TEST(UnstableInput, FileThatGrowsIsStoredAtItsListedSizeWithAWarning) {
 TEST(UnstableInput, FilesThatCannotBeReadAreLeftOut) {
   ScratchDirectory dir;
   dir.write("good", "data");
-  fs::create_directory(dir.file("folder"));
+  fs::create_directory(dir.file("folder"));  // walked: nothing in it to store
   ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);  // never opened: that would wait for a writer
-  RunResult r = runKavri(dir.path(), {"a.kv", "folder", "pipe", "/dev/null", "good"});
+  RunResult r = runKavri(dir.path(), {"a.kv", "folder", "pipe", "/dev/null", "missing", "good"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "folder: not stored: Is a directory\n"
             "pipe: not stored: not a regular file\n"
-            "/dev/null: not stored: not a regular file\n");
+            "removing leading '/' from names\n"
+            "/dev/null: not stored: not a regular file\n"
+            "missing: not stored: No such file or directory\n");
   EXPECT_EQ(dir.read("a.kv").substr(0, 19), "kavri -0\r\n4\tgood\r\n\x1a");
 }
 

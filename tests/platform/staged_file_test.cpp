@@ -25,7 +25,7 @@ TEST(StagedFile, TakesItsNameOnlyWhenCompleteAndNeverReplaces) {
     std::fputs("restored", staged.stream());
     EXPECT_FALSE(std::filesystem::exists(dir.file("out")));  // only the staging name beside it
     EXPECT_EQ(entriesIn(dir), 1u);
-    ASSERT_TRUE(staged.finish());
+    ASSERT_TRUE(staged.finish(true));
     EXPECT_EQ(staged.moveIntoPlace(), StagedFile::Placement::Placed);
   }
   EXPECT_EQ(dir.read("out"), "restored");
@@ -34,7 +34,7 @@ TEST(StagedFile, TakesItsNameOnlyWhenCompleteAndNeverReplaces) {
   {
     StagedFile staged(dir.file("out"));
     std::fputs("second", staged.stream());
-    ASSERT_TRUE(staged.finish());
+    ASSERT_TRUE(staged.finish(false));
     EXPECT_EQ(staged.moveIntoPlace(), StagedFile::Placement::TargetExists);
   }
   EXPECT_EQ(dir.read("out"), "restored");

@@ -212,13 +212,131 @@ TEST_F(DictionaryBuilderTest, MainDictionaryKeepsTheShortOnesSampleOutOfItsOwn) 
   EXPECT_EQ(loadedWords(), combined);
 }
 
+// Words named w + two letters + x, letters within 23 of each other: no two share a hash entry.
+std::string distinctWordList() {
+  std::string list;
+  for (int i = 0; i < 400; ++i) list += "w" + std::string(1, char('a' + i / 20)) + char('a' + i % 20) + "x\n";
+  return list;
+}
+
+TEST(WordSelectionTest, KeepAllKeepsWordsWhoseCodewordSavesNothing) {
+  // 2112 words fill the one- and two-byte codewords; "cat" comes next, on three bytes.
+  WordCounts counts;
+  for (int i = 0; i < 2112; ++i) {
+    std::string word = "q";
+    for (int n = i, k = 0; k < 4; ++k, n /= 26) word += char('a' + n % 26);
+    counts.add(word, 10000 - i);
+  }
+  counts.add("cat", 1);
+  const Codewords codewords = defaultCodewords();
+  SelectionRules rules;
+  Words words = selectWords(counts, codewords, rules);
+  EXPECT_EQ(words.size(), 2112u);
+  EXPECT_NE(words.back(), "cat");
+  rules.keepAll = true;
+  words = selectWords(counts, codewords, rules);
+  ASSERT_EQ(words.size(), 2113u);
+  EXPECT_EQ(words.back(), "cat");
+  rules.maxWords = 10;  // a limit still keeps the most frequent
+  EXPECT_EQ(selectWords(counts, codewords, rules), Words(words.begin(), words.begin() + 10));
+}
+
+// A third list beside a short and a main one: its sample starts with the given words that no
+// other sample holds (two-letter ones take no index), goes on with the list's words that keep
+// apart, and all three samples stay distinct for discovery.
+TEST_F(DictionaryBuilderTest, SampleWordsLeadAndKeepApartFromBothOtherSamples) {
+  scratch.write("list.txt", distinctWordList());
+  const Words list = fileWords(scratch.write("plain.dic", "0\n\n\n\n\n\n\n\n\n\n\n\n\n" + distinctWordList()));
+  scratch.write("sample.txt", "of\nin\n" + list[0] + "\nof\n");  // list[0] is the short list's
+  const std::string shortFile = scratch.file("vyk-short-t.dic"), oldFile = scratch.file("vyk-t.dic");
+  ASSERT_EQ(build({"--frequency-list", "--short", "100", shortFile, scratch.file("list.txt")}), 0) << errors;
+  ASSERT_EQ(build({"--frequency-list", "--after", shortFile, oldFile, scratch.file("list.txt")}), 0) << errors;
+  ASSERT_EQ(build({"--frequency-list", "--after", shortFile, "--apart", oldFile, "--sample", scratch.file("sample.txt"),
+                   scratch.file("vyk-t2.dic"), scratch.file("list.txt")}),
+            0)
+      << errors;
+  const Words newWords = fileWords(scratch.file("vyk-t2.dic"));
+  ASSERT_EQ(newWords.size(), 402u);
+  EXPECT_EQ(Words(newWords.begin(), newWords.begin() + 3), (Words{"of", "in", list[250]}));
+  EXPECT_EQ(fileWords(oldFile)[0], list[100]);
+
+  discoverDictionaries();
+  ASSERT_EQ(vykState.sample.names.size(), 3u);
+  for (size_t d = 0; d < 3; ++d) {
+    const std::string& name = vykState.sample.names[d];
+    const Words words = fileWords(scratch.file(name));
+    // Slot 0 reads as empty: the first word of the first file is never found.
+    for (size_t i = d == 0; i < std::min(words.size(), size_t(SAMPLE_WORDS_PER_DICTIONARY)); ++i) {
+      const std::string& word = words[i];
+      EXPECT_GT(vykState.dictionary.hashIndex[wordHash(reinterpret_cast<const uint8_t*>(word.data()),
+                                                       int(word.size())) & WORD_HASH_MASK], 0)
+          << name << " " << word;
+    }
+  }
+  releaseDictionarySample();
+
+  ASSERT_TRUE(load("vyk-t2.dic", "vyk-short-t.dic"));
+  Words expected = fileWords(shortFile);
+  for (const std::string& word : newWords) {
+    if (word.size() >= 3 && std::find(expected.begin(), expected.end(), word) == expected.end()) expected.push_back(word);
+  }
+  EXPECT_EQ(loadedWords(), expected);
+}
+
+// Behind its sample every word here has a two-byte codeword, so the rest is one group: the
+// levels first, then the spelling read backwards.
+TEST_F(DictionaryBuilderTest, ReversedOrderSortsEachCodewordLength) {
+  scratch.write("list.txt", distinctWordList());
+  scratch.write("levels.txt", "wtax 1\nwsbx 1\nwttx 2\n");
+  ASSERT_EQ(build({"--frequency-list", "--order", "reversed", "--levels", scratch.file("levels.txt"),
+                   scratch.file("vyk-r.dic"), scratch.file("list.txt")}),
+            0)
+      << errors;
+  const Words words = fileWords(scratch.file("vyk-r.dic"));
+  const Words plain = fileWords(scratch.write("plain.dic", "0\n\n\n\n\n\n\n\n\n\n\n\n\n" + distinctWordList()));
+  ASSERT_EQ(words.size(), 400u);
+  EXPECT_EQ(Words(words.begin(), words.begin() + 150), Words(plain.begin(), plain.begin() + 150));
+  EXPECT_EQ(Words(words.begin() + 150, words.begin() + 154), (Words{"wtax", "wsbx", "wttx", "wiax"}));
+  for (size_t i = 154; i + 1 < words.size(); ++i) EXPECT_TRUE(reversedSpellingBefore(words[i], words[i + 1])) << i;
+}
+
+TEST_F(DictionaryBuilderTest, ExplainTellsWhichListsATextPicksAndHowMuchTheyHold) {
+  const std::string list = distinctWordList();
+  scratch.write("list.txt", list);
+  scratch.write("sample.txt", "of\nin\n");
+  const Words words = fileWords(scratch.write("plain.dic", "0\n\n\n\n\n\n\n\n\n\n\n\n\n" + list));
+  ScratchDirectory dictionaries;
+  const std::string shortFile = dictionaries.file("vyk-short-t.dic"), oldFile = dictionaries.file("vyk-t.dic");
+  ASSERT_EQ(build({"--frequency-list", "--short", "100", shortFile, scratch.file("list.txt")}), 0);
+  ASSERT_EQ(build({"--frequency-list", "--after", shortFile, oldFile, scratch.file("list.txt")}), 0);
+  ASSERT_EQ(build({"--frequency-list", "--after", shortFile, "--apart", oldFile, "--sample", scratch.file("sample.txt"),
+                   dictionaries.file("vyk-t2.dic"), scratch.file("list.txt")}),
+            0);
+  std::string text;  // a line's first letter is never looked up, hence the "x"
+  for (int i = 0; i < 30; ++i) text += "x of in " + words[size_t(i)] + " " + words[size_t(260 + i)] + ".\n";
+  scratch.write("text.txt", text);
+  scratch.write("noise.bin", std::string(3000, '\0') + "\x01\x02");
+
+  ASSERT_EQ(build({"--explain", "--dictionaries", dictionaries.path(), scratch.file("text.txt"), scratch.file("noise.bin")}), 0)
+      << errors;
+  // The short list's first word sits in slot 0, which reads as empty: 29 of its 30.
+  EXPECT_EQ(printed, scratch.file("text.txt") + ": text; main vyk-t2.dic, short vyk-short-t.dic\n"
+                     "  sample words found: vyk-short-t.dic 29 vyk-t.dic 0 vyk-t2.dic 90\n"
+                     "  the chosen lists hold 100.0% of its 60 words of three letters or more\n" +
+                     scratch.file("noise.bin") + ": not text\n"
+                     "  sample words found: vyk-short-t.dic 0 vyk-t.dic 0 vyk-t2.dic 0\n");
+  EXPECT_EQ(build({"--explain", "--dictionaries", dictionaries.path(), scratch.file("missing.txt")}), 1);
+  EXPECT_NE(errors.find("missing.txt"), std::string::npos);
+}
+
 TEST_F(DictionaryBuilderTest, BadCommandLinesWriteNothing) {
   scratch.write("list.txt", "harbour\n");
   const std::string out = scratch.file("vyk-x.dic"), in = scratch.file("list.txt");
   for (const Words& args : {Words{out}, Words{"--short", "0", out, in}, Words{"--words", "x", out, in},
                             Words{"--charset", "6", "A", "a", out, in}, Words{"--charset", "0", "AB", "a", out, in},
                             Words{"--charset", "1", "A", "a", out, in}, Words{"--bogus", out, in},
-                            Words{"--short", "5", "--after", in, out, in}}) {
+                            Words{"--short", "5", "--after", in, out, in}, Words{"--order", "sideways", out, in},
+                            Words{"--short", "5", "--keep-all", out, in}, Words{"--sample"}, Words{"--explain"}}) {
     EXPECT_EQ(build(args), 2) << args[0];
     EXPECT_NE(errors.find("usage"), std::string::npos);
   }
