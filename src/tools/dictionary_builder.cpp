@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/file_system.h"
 #include "text/codewords.h"
 #include "text/dictionary_directory.h"
 #include "text/dictionary_sample.h"
@@ -139,8 +140,11 @@ bool readDictionaryWords(const std::string& name, std::vector<std::string>& word
     return false;
   }
   words = readDictionaryFileWords(file);
+  // A directory opens but fails to read; taking it as an empty list would build silently wrong.
+  const bool failed = std::ferror(file);
   std::fclose(file);
-  return true;
+  if (failed) std::fprintf(stderr, "kavri-dict: cannot read %s\n", name.c_str());
+  return !failed;
 }
 
 // The entries of a word list (see readFrequencyList); false (reported) when it cannot be read.
@@ -190,7 +194,16 @@ int runDictionaryBuilder(const std::vector<std::string>& args) {
   }
   if (args[0] == "--explain") {
     std::vector<std::string> texts(args.begin() + 1, args.end());
-    if (texts.size() >= 2 && texts[0] == "--dictionaries") {
+    if (!texts.empty() && texts[0] == "--dictionaries") {
+      if (texts.size() < 2 || texts[1].empty()) {
+        std::fprintf(stderr, "kavri-dict: --dictionaries needs a directory\n%s", USAGE);
+        return 2;
+      }
+      // A mistyped folder would otherwise read as "no dictionary" for every text.
+      if (!isDirectory(texts[1])) {
+        std::fprintf(stderr, "kavri-dict: %s is not a directory\n", texts[1].c_str());
+        return 1;
+      }
       setDictionaryDirectory(texts[1]);
       texts.erase(texts.begin(), texts.begin() + 2);
     }

@@ -344,5 +344,29 @@ TEST_F(DictionaryBuilderTest, BadCommandLinesWriteNothing) {
   EXPECT_TRUE(readFile(out).empty());
 }
 
+// A file an option names that cannot be read stops the build with its name, before any output;
+// a directory opens like a file and must not pass for an empty list.
+TEST_F(DictionaryBuilderTest, UnreadableOptionFilesStopTheBuild) {
+  const std::string out = scratch.file("vyk-x.dic"), in = scratch.write("list.txt", "harbour\n");
+  const std::string missing = scratch.file("missing.dic");
+  ScratchDirectory folder;
+  for (const char* option : {"--after", "--apart", "--levels", "--sample"}) {
+    for (const std::string& file : {missing, folder.path()}) {
+      EXPECT_EQ(build({"--frequency-list", option, file, out, in}), 1) << option << " " << file;
+      EXPECT_NE(errors.find(file), std::string::npos) << option << " " << errors;
+      EXPECT_TRUE(readFile(out).empty()) << option << " " << file;
+    }
+  }
+}
+
+TEST_F(DictionaryBuilderTest, ExplainRefusesAMissingDictionaryFolder) {
+  const std::string text = scratch.write("text.txt", "the harbour\n");
+  EXPECT_EQ(build({"--explain", "--dictionaries"}), 2);
+  EXPECT_NE(errors.find("needs a directory"), std::string::npos) << errors;
+  EXPECT_EQ(build({"--explain", "--dictionaries", scratch.file("nowhere"), text}), 1);
+  EXPECT_NE(errors.find(scratch.file("nowhere")), std::string::npos) << errors;
+  EXPECT_TRUE(printed.empty()) << printed;
+}
+
 }  // namespace
 }  // namespace kavri
