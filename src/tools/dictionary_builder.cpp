@@ -172,9 +172,23 @@ bool readRuleFiles(Arguments& parsed, const CharsetPair& basePair) {
     rules.otherSamples.insert(rules.otherSamples.end(), words.begin(), words.end());
   }
   if (!parsed.levels.empty()) {
-    WordCounts levels;
-    if (!readWordList(parsed.levels, basePair, levels)) return false;
-    for (const WordCounts::Entry& entry : levels.entries()) rules.levels[entry.word] = int(std::min<int64_t>(entry.count, INT32_MAX));
+    FILE* file = std::fopen(parsed.levels.c_str(), "rb");
+    if (!file) {
+      std::perror(parsed.levels.c_str());
+      return false;
+    }
+    const int64_t badLine = readWordLevels(file, basePair, rules.levels);
+    const bool failed = std::ferror(file);
+    std::fclose(file);
+    if (failed) {
+      std::fprintf(stderr, "kavri-dict: cannot read %s\n", parsed.levels.c_str());
+      return false;
+    }
+    if (badLine) {
+      std::fprintf(stderr, "kavri-dict: %s:%lld: not \"word level\"\n", parsed.levels.c_str(),
+                   static_cast<long long>(badLine));
+      return false;
+    }
   }
   if (!parsed.sample.empty()) {
     WordCounts sample;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "text/dictionary_directory.h"
@@ -350,12 +351,39 @@ TEST_F(DictionaryBuilderTest, UnreadableOptionFilesStopTheBuild) {
   const std::string out = scratch.file("vyk-x.dic"), in = scratch.write("list.txt", "harbour\n");
   const std::string missing = scratch.file("missing.dic");
   ScratchDirectory folder;
+  const std::string unlevelled = scratch.write("unlevelled.txt", "harbour 1\nquay\n");
   for (const char* option : {"--after", "--apart", "--levels", "--sample"}) {
     for (const std::string& file : {missing, folder.path()}) {
       EXPECT_EQ(build({"--frequency-list", option, file, out, in}), 1) << option << " " << file;
       EXPECT_NE(errors.find(file), std::string::npos) << option << " " << errors;
       EXPECT_TRUE(readFile(out).empty()) << option << " " << file;
     }
+  }
+  EXPECT_EQ(build({"--frequency-list", "--levels", unlevelled, out, in}), 1);
+  EXPECT_NE(errors.find(unlevelled + ":2:"), std::string::npos) << errors;
+  EXPECT_TRUE(readFile(out).empty());
+}
+
+// A plain word list given as levels would get levels from its ranks, rarest first: refused.
+TEST(WordLevelsTest, EveryLineNeedsALevel) {
+  struct Case {
+    const char* list;
+    int64_t badLine;
+    std::unordered_map<std::string, int> levels;
+  } cases[] = {
+      {"walked 2\n3 Jumped\r\n\nwalked 1\ndon't 1\n", 0, {{"walked", 2}, {"jumped", 3}}},
+      {"walked 2\njumped\n", 2, {{"walked", 2}}},
+      {"walked 2 3\n", 1, {}},
+      {"99999999999999999999 walked\n", 1, {}},  // too long for a level: no number at all
+  };
+  for (const Case& c : cases) {
+    FILE* file = std::tmpfile();
+    std::fputs(c.list, file);
+    std::rewind(file);
+    std::unordered_map<std::string, int> levels;
+    EXPECT_EQ(readWordLevels(file, CharsetPair(), levels), c.badLine) << c.list;
+    std::fclose(file);
+    EXPECT_EQ(levels, c.levels) << c.list;
   }
 }
 
