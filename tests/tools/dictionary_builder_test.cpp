@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -299,6 +300,47 @@ TEST_F(DictionaryBuilderTest, ReversedOrderSortsEachCodewordLength) {
   EXPECT_EQ(Words(words.begin(), words.begin() + 150), Words(plain.begin(), plain.begin() + 150));
   EXPECT_EQ(Words(words.begin() + 150, words.begin() + 154), (Words{"wtax", "wsbx", "wttx", "wiax"}));
   for (size_t i = 154; i + 1 < words.size(); ++i) EXPECT_TRUE(reversedSpellingBefore(words[i], words[i + 1])) << i;
+}
+
+// The promise of the reversed order, checked as the loader sees it: behind a short list and
+// sample lines, across the two- to three-byte boundary, every word keeps the codeword length
+// the frequency order gives it.
+TEST_F(DictionaryBuilderTest, ReversedOrderKeepsEveryCodewordLengthBehindAShortList) {
+  std::string list, levels;
+  for (int i = 0; i < 2400; ++i) {
+    std::string word = "q";
+    for (int n = i, k = 0; k < 4; ++k, n /= 26) word += char('a' + n % 26);
+    list += word + "\n";
+    levels += word + " " + std::to_string(i % 3) + "\n";
+  }
+  const std::string in = scratch.write("list.txt", list);
+  scratch.write("levels.txt", levels);
+  scratch.write("sample.txt", "of\nin\n");
+  ASSERT_EQ(build({"--frequency-list", "--short", "100", scratch.file("vyk-short-t.dic"), in}), 0) << errors;
+  const Words common{"--frequency-list", "--after", scratch.file("vyk-short-t.dic"), "--sample",
+                     scratch.file("sample.txt"), "--keep-all"};
+  Words byFrequency = common, reversed = common;
+  byFrequency.insert(byFrequency.end(), {scratch.file("vyk-f.dic"), in});
+  reversed.insert(reversed.end(), {"--order", "reversed", "--levels", scratch.file("levels.txt"),
+                                   scratch.file("vyk-r.dic"), in});
+  ASSERT_EQ(build(byFrequency), 0) << errors;
+  ASSERT_EQ(build(reversed), 0) << errors;
+  ASSERT_NE(fileWords(scratch.file("vyk-f.dic")), fileWords(scratch.file("vyk-r.dic")));
+
+  auto lengths = [&](const std::string& mainName) {
+    std::map<std::string, int> result;
+    EXPECT_TRUE(load(mainName, "vyk-short-t.dic"));
+    for (const std::string& word : fileWords(scratch.file(mainName))) {
+      const int index = findWord(reinterpret_cast<const uint8_t*>(word.data()), int(word.size()));
+      if (word.size() >= 3) result[word] = codewordLength(vykState.dictionary.codewords.layout, index);
+    }
+    releaseWordDictionary();
+    return result;
+  };
+  const std::map<std::string, int> expected = lengths("vyk-f.dic");
+  ASSERT_EQ(expected.size(), 2400u);
+  EXPECT_EQ(std::count_if(expected.begin(), expected.end(), [](const auto& e) { return e.second == 3; }), 2400 - 2112);
+  EXPECT_EQ(lengths("vyk-r.dic"), expected);
 }
 
 TEST_F(DictionaryBuilderTest, ExplainTellsWhichListsATextPicksAndHowMuchTheyHold) {
