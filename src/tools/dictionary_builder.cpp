@@ -36,7 +36,8 @@ constexpr const char* USAGE =
     "  --order ORDER          frequency (default): most frequent first; reversed: each codeword\n"
     "                         length keeps its words, ordered by --levels, then by their spelling\n"
     "                         read backwards\n"
-    "  --levels FILE          lines \"word level\": lower levels are more common and come first\n"
+    "  --levels FILE          for --order reversed: lines \"word level\", lower levels are more\n"
+    "                         common and come first\n"
     "  --sample FILE          a word list, best first: the first 150 lines (the words the text\n"
     "                         analysis samples) are its words that no other sample holds\n"
     "  --apart FILE           a further dictionary beside this one whose sample this one's must not meet\n"
@@ -122,6 +123,10 @@ std::string parseArguments(const std::vector<std::string>& args, Arguments& pars
   if (parsed.rules.shortDictionary &&
       (!parsed.after.empty() || parsed.rules.keepAll || parsed.rules.order != WordOrder::Frequency)) {
     return "--after, --keep-all and --order are for a main dictionary, not with --short";
+  }
+  // Levels only group words under the reversed order; without it they would be read and ignored.
+  if (!parsed.levels.empty() && parsed.rules.order != WordOrder::ReversedWithinCodeLength) {
+    return "--levels needs --order reversed";
   }
   return charsetLinesProblem(parsed.charsets);
 }

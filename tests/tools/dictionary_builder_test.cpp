@@ -379,7 +379,8 @@ TEST_F(DictionaryBuilderTest, BadCommandLinesWriteNothing) {
                             Words{"--charset", "6", "A", "a", out, in}, Words{"--charset", "0", "AB", "a", out, in},
                             Words{"--charset", "1", "A", "a", out, in}, Words{"--bogus", out, in},
                             Words{"--short", "5", "--after", in, out, in}, Words{"--order", "sideways", out, in},
-                            Words{"--short", "5", "--keep-all", out, in}, Words{"--sample"}, Words{"--explain"}}) {
+                            Words{"--short", "5", "--keep-all", out, in}, Words{"--sample"}, Words{"--explain"},
+                            Words{"--levels", in, out, in}}) {
     EXPECT_EQ(build(args), 2) << args[0];
     EXPECT_NE(errors.find("usage"), std::string::npos);
   }
@@ -396,12 +397,12 @@ TEST_F(DictionaryBuilderTest, UnreadableOptionFilesStopTheBuild) {
   const std::string unlevelled = scratch.write("unlevelled.txt", "harbour 1\nquay\n");
   for (const char* option : {"--after", "--apart", "--levels", "--sample"}) {
     for (const std::string& file : {missing, folder.path()}) {
-      EXPECT_EQ(build({"--frequency-list", option, file, out, in}), 1) << option << " " << file;
+      EXPECT_EQ(build({"--frequency-list", "--order", "reversed", option, file, out, in}), 1) << option << " " << file;
       EXPECT_NE(errors.find(file), std::string::npos) << option << " " << errors;
       EXPECT_TRUE(readFile(out).empty()) << option << " " << file;
     }
   }
-  EXPECT_EQ(build({"--frequency-list", "--levels", unlevelled, out, in}), 1);
+  EXPECT_EQ(build({"--frequency-list", "--order", "reversed", "--levels", unlevelled, out, in}), 1);
   EXPECT_NE(errors.find(unlevelled + ":2:"), std::string::npos) << errors;
   EXPECT_TRUE(readFile(out).empty());
 }
