@@ -368,8 +368,11 @@ TEST_F(DictionaryBuilderTest, ExplainTellsWhichListsATextPicksAndHowMuchTheyHold
                      "  the chosen lists hold 100.0% of its 60 words of three letters or more\n" +
                      scratch.file("noise.bin") + ": not text\n"
                      "  sample words found: vyk-short-t.dic 0 vyk-t.dic 0 vyk-t2.dic 0\n");
-  EXPECT_EQ(build({"--explain", "--dictionaries", dictionaries.path(), scratch.file("missing.txt")}), 1);
-  EXPECT_NE(errors.find("missing.txt"), std::string::npos);
+  for (const std::string& unreadable : {scratch.file("missing.txt"), dictionaries.path()}) {
+    EXPECT_EQ(build({"--explain", "--dictionaries", dictionaries.path(), unreadable}), 1) << unreadable;
+    EXPECT_NE(errors.find(unreadable), std::string::npos) << errors;
+    EXPECT_TRUE(printed.empty()) << printed;
+  }
 }
 
 TEST_F(DictionaryBuilderTest, BadCommandLinesWriteNothing) {
