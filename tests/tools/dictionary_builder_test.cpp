@@ -243,6 +243,17 @@ TEST(WordSelectionTest, KeepAllKeepsWordsWhoseCodewordSavesNothing) {
   EXPECT_EQ(selectWords(counts, codewords, rules), Words(words.begin(), words.begin() + 10));
 }
 
+// Sample lines of one or two letters take no index, so a short list's N words come on top.
+TEST(WordSelectionTest, AShortListsSampleLinesDoNotCountAsItsWords) {
+  WordCounts counts;
+  for (const char* word : {"harbour", "quay", "pier", "dock"}) counts.add(word, 10);
+  SelectionRules rules;
+  rules.shortDictionary = true;
+  rules.maxWords = 3;
+  rules.sampleWords = {"of", "in"};
+  EXPECT_EQ(selectWords(counts, defaultCodewords(), rules), (Words{"of", "in", "harbour", "quay", "pier"}));
+}
+
 // A third list beside a short and a main one: its sample starts with the given words that no
 // other sample holds (two-letter ones take no index), goes on with the list's words that keep
 // apart, and all three samples stay distinct for discovery.
