@@ -106,7 +106,8 @@ bool Collector::add(const std::string& path) {
   std::sort(found.begin(), found.end(),
             [](const InputFile& a, const InputFile& b) { return a.storedName < b.storedName; });
   for (InputFile& file : found) {
-    if (walked_.insert(file.storedName).second && !sink_(file)) return false;
+    // The file, not its stored name: "../src" and "src" both store "src/f", and are two files.
+    if (walked_.insert(comparable(file.sourcePath)).second && !sink_(file)) return false;
   }
   return true;
 }

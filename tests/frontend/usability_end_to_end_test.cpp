@@ -173,6 +173,22 @@ TEST(Usability, NamesLoseTheirRootAndParents) {
   EXPECT_EQ(out.read("up.txt"), "from above");
 }
 
+// Walks are told apart by the file they reach, not by the name it is stored under.
+TEST(Usability, WalksStoreEachFileOnce) {
+  ScratchDirectory dir;
+  fs::create_directories(dir.file("src"));
+  fs::create_directories(dir.file("work/src"));
+  dir.write("src/f", "outer");
+  dir.write("work/src/f", "inner");
+  RunResult r = runKavri(dir.file("work"), {"a.kv", "../src", "src", "./src", "src/"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(headerNames(dir.read("work/a.kv")), (std::vector<std::string>{"src/f", "src/f"}));
+  ScratchDirectory out;
+  EXPECT_EQ(runKavri(out.path(), {dir.file("work/a.kv"), "outer", "inner"}).status, 0);
+  EXPECT_EQ(out.read("outer"), "outer");
+  EXPECT_EQ(out.read("inner"), "inner");
+}
+
 TEST(Usability, TheArchiveNeverStoresItself) {
   ScratchDirectory dir;
   fs::create_directories(dir.file("d"));
