@@ -79,9 +79,8 @@ bool Collector::isArchive(const std::string& path) const {
 bool Collector::add(const std::string& path) {
   StoredName stored = storedNameOf(path);
   if (stored.refused) {
-    reportProblem(path, path.find("..") == std::string::npos
-                            ? "not stored: nothing of the name is left to store"
-                            : "not stored: a name with \"..\" inside would not extract");
+    reportProblem(path, stored.nothingLeft ? "not stored: nothing of the name is left to store"
+                                           : "not stored: a name with \"..\" inside would not extract");
     ++leftOut_;
     return true;
   }
