@@ -23,9 +23,21 @@ size_t columnAfterEntryLine(const std::string& name, int64_t size) {
   return column;
 }
 
+#ifdef _WIN32
+// Names come in the system's code page, which the console shows a column per byte (a double-byte
+// character takes two).
+constexpr bool kUtf8Names = false;
+#else
+constexpr bool kUtf8Names = true;
+#endif
+
 // The code point starting at text[at] and the number of its bytes (a stray byte counts as one).
 uint32_t codePointAt(const std::string& text, size_t at, size_t* length) {
   unsigned char lead = static_cast<unsigned char>(text[at]);
+  if (!kUtf8Names) {
+    *length = 1;
+    return lead;
+  }
   size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
   uint32_t point = extra == 0 ? lead : lead & (0x3F >> extra);
   size_t i = 1;
