@@ -64,9 +64,10 @@ TEST(Interrupt, WhileWaitingForNamesLeavesNoArchive) {
 
 TEST(Interrupt, WhileExtractingRemovesEveryStagedFile) {
   // Without a record the first file waits, staged, for the end of the payload; the second is
-  // compared with a named pipe given on the command line, whose first read holds kavri. The test
-  // holds the pipe's other end until the signal is sent, so kavri goes on (and meets the signal)
-  // whether the signal came before the read or during it.
+  // compared with a named pipe given on the command line. The test holds the pipe's other end for
+  // the whole run, so kavri's open never waits, and after the signal writes a byte into it, so
+  // kavri's read returns (and kavri meets the signal) whether the signal came before the open,
+  // before the read or during it.
   ScratchDirectory dir;
   dir.write("one", randomBytes(5000, 32));
   dir.write("two", "second");
@@ -74,15 +75,16 @@ TEST(Interrupt, WhileExtractingRemovesEveryStagedFile) {
   dir.write("old.kv", testing::withoutIntegrityRecord(dir.read("a.kv")));
   ScratchDirectory out;
   ASSERT_EQ(mkfifo(out.file("pipe").c_str(), 0600), 0);
-  // Linux: opens at once, as a writer too; not inherited, so closing it is the end of the pipe for kavri.
+  // Linux: opens at once, as a writer too; not inherited, so kavri holds no end of its own.
   int pipeEnd = open(out.file("pipe").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(pipeEnd, 0);
   KavriChild kavri(out.path(), {dir.file("old.kv"), "one", "pipe"});
   ASSERT_TRUE(kavri.waitForOutput("two -> pipe: "));
   EXPECT_EQ(entriesIn(out).size(), 2u);  // the pipe and the staged first file
   kavri.signal(SIGTERM);
-  close(pipeEnd);
+  ASSERT_EQ(write(pipeEnd, "s", 1), 1);
   RunResult r = kavri.finish();
+  close(pipeEnd);
   EXPECT_EQ(r.status, 143) << r.err;
   EXPECT_EQ(entriesIn(out), std::vector<std::string>{"pipe"});
 }
