@@ -363,7 +363,7 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
     std::fclose(existing);
   } else {
     FILE* out = entry.output ? entry.output->stream() : nullptr;
-    for (int32_t p = 0; p < size && !cutShort_; ++p) {
+    for (int32_t p = 0; p < size && !cutShort_ && filter->failure.empty(); ++p) {
       showProgress(p);
       int restored = nextRestored(*filter, crc);
       if (out) std::putc(restored, out);
@@ -411,13 +411,16 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
 int ReadRun::nextRestored(Filter& filter, Crc32& crc) {
   int restored = filter.decode();
   if (coder_->overran()) cutShort_ = true;
+  // A stored stream restores every byte its header size counts (creation checks that), so one
+  // that ends first is damaged, or the size is; the rest would only be 0xFF bytes.
+  if (restored < 0 && filter.failure.empty()) filter.failure = "damaged: its stream ends before the size in the header";
   crc.add(static_cast<uint8_t>(restored));
   return restored;
 }
 
 void ReadRun::compareEntry(FILE* existing, Filter& filter, int32_t size, Crc32& crc) {
   bool differs = false;
-  for (int32_t p = 0; p < size && !cutShort_; ++p) {
+  for (int32_t p = 0; p < size && !cutShort_ && filter.failure.empty(); ++p) {
     showProgress(p);
     int fileByte = differs ? -1 : std::getc(existing);
     int restored = nextRestored(filter, crc);
@@ -427,7 +430,7 @@ void ReadRun::compareEntry(FILE* existing, Filter& filter, int32_t size, Crc32& 
       differs = true;
     }
   }
-  if (cutShort_) return;
+  if (cutShort_ || !filter.failure.empty()) return;  // said by the caller
   if (!differs && std::getc(existing) != EOF) {
     std::printf("file is longer\n");
     differs = true;
