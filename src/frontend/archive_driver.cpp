@@ -209,7 +209,7 @@ class ReadRun {
   void settle(DecodedEntry& entry, const RecordEntry* expected, bool sameLine);
   void place(DecodedEntry& entry, bool verified, bool sameLine);
   void dropUnverified(DecodedEntry& entry, const std::string& why);
-  void checkPayloadEnd(uint32_t headerCrc);
+  void checkPayloadEnd(uint32_t headerCrc, size_t entryCount);
   void reportTruncation();
   void printTotals(int32_t total);
   void fail(const std::string& name, const std::string& why) {
@@ -284,7 +284,7 @@ int ReadRun::run() {
     if (recordAtEnd_ && index != record_.entries.size())
       fail(archiveName_, "damaged: its integrity record lists " + std::to_string(record_.entries.size()) +
                              " files, its header " + std::to_string(index));
-    checkPayloadEnd(headerCrc);
+    checkPayloadEnd(headerCrc, index);
   }
 
   printTotals(total);
@@ -519,7 +519,7 @@ void ReadRun::reportTruncation() {
 }
 
 // After the last entry: where the payload ended tells whether the record follows it.
-void ReadRun::checkPayloadEnd(uint32_t headerCrc) {
+void ReadRun::checkPayloadEnd(uint32_t headerCrc, size_t entryCount) {
   const int64_t payloadEnd = payloadStart_ + coder_->bytesRead() - 3;
   if (recordAtEnd_) {
     if (payloadEnd != payloadStart_ + available_) fail(archiveName_, "damaged: the payload does not end where its integrity record begins");
@@ -535,7 +535,8 @@ void ReadRun::checkPayloadEnd(uint32_t headerCrc) {
   int64_t recordEnd = 0;
   switch (readIntegrityRecordAt(archive_, payloadEnd, found, &recordEnd)) {
     case RecordStatus::Valid:
-      if (found.headerCrc != headerCrc || found.entries.size() != waiting_.size()) {
+      // Entries that failed or were skipped are not waiting: the header's count is what the record must match.
+      if (found.headerCrc != headerCrc || found.entries.size() != entryCount) {
         for (DecodedEntry& entry : waiting_) dropUnverified(entry, "the archive's header does not match its integrity record");
         fail(archiveName_, "damaged header: it does not match the archive's integrity record");
         return;
