@@ -210,7 +210,8 @@ class ReadRun {
   void place(DecodedEntry& entry, bool verified, bool sameLine);
   void dropUnverified(DecodedEntry& entry, const std::string& why);
   void checkPayloadEnd(uint32_t headerCrc, size_t entryCount);
-  void reportTruncation();
+  void reportTruncation(uint32_t headerCrc);
+  bool settleWithRecordFurtherOn(uint32_t headerCrc, const char* damage);
   void printTotals(int32_t total);
   void fail(const std::string& name, const std::string& why) {
     reportProblem(name, why);
@@ -277,7 +278,7 @@ int ReadRun::run() {
   if (!cutShort_ && mode_ == ReadMode::ExtractOrCompare && index < outputNames_.size())
     std::printf("No more files to extract\n");
   if (cutShort_ || coder.overran()) {
-    reportTruncation();
+    reportTruncation(headerCrc);
   } else if (headerDamaged) {
     for (DecodedEntry& entry : waiting_) dropUnverified(entry, "the archive's header is damaged");
   } else {
@@ -504,11 +505,12 @@ void ReadRun::dropUnverified(DecodedEntry& entry, const std::string& why) {
 // A payload that needs more bytes than the archive holds. Entries decoded before from bytes
 // that are all there are what was stored; the one being restored was dropped, and any that read
 // past the end are not kept.
-void ReadRun::reportTruncation() {
+void ReadRun::reportTruncation(uint32_t headerCrc) {
   if (recordAtEnd_) {
     fail(archiveName_, "damaged: the payload runs into its integrity record");
     return;
   }
+  if (settleWithRecordFurtherOn(headerCrc, "damaged: the payload runs into its integrity record")) return;
   fail(archiveName_, "archive is truncated");
   for (DecodedEntry& entry : waiting_) {
     if (entry.bytesRead <= available_)
@@ -516,6 +518,23 @@ void ReadRun::reportTruncation() {
     else
       dropUnverified(entry, "the archive is truncated");
   }
+}
+
+// A payload that did not end at a record (or ran past the file's end) in an archive with bytes
+// appended: a record further on still tells which decoded files are right, where none may be
+// kept unverified; damage is said of the archive. false when the archive holds no record.
+bool ReadRun::settleWithRecordFurtherOn(uint32_t headerCrc, const char* damage) {
+  IntegrityRecord found;
+  if (!findIntegrityRecordFrom(archive_, payloadStart_, found)) return false;
+  if (found.headerCrc != headerCrc) {
+    for (DecodedEntry& entry : waiting_) dropUnverified(entry, "the archive's header does not match its integrity record");
+    fail(archiveName_, "damaged header: it does not match the archive's integrity record");
+    return true;
+  }
+  fail(archiveName_, damage);
+  for (DecodedEntry& entry : waiting_)
+    settle(entry, entry.index < found.entries.size() ? &found.entries[entry.index] : nullptr, false);
+  return true;
 }
 
 // After the last entry: where the payload ended tells whether the record follows it.
@@ -553,6 +572,8 @@ void ReadRun::checkPayloadEnd(uint32_t headerCrc, size_t entryCount) {
       for (DecodedEntry& entry : waiting_) place(entry, false, false);
       return;
     case RecordStatus::Absent:
+      if (settleWithRecordFurtherOn(headerCrc, "damaged: the payload does not end where its integrity record begins"))
+        return;
       // An archive without a record ends at its flush byte. Entries that read the bytes after
       // it decoded them as payload; the others are what was stored, if the payload is intact.
       fail(archiveName_, "unexpected bytes after the payload");
