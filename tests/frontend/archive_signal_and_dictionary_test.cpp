@@ -50,6 +50,20 @@ TEST(Interrupt, WhileCodingLeavesNeitherArchiveNorScratchFile) {
   EXPECT_EQ(entriesIn(dir), std::vector<std::string>{"big.exe"});
 }
 
+TEST(Interrupt, OutputPipeClosedEarlyLeavesNoStagedArchive) {
+  // As in "kavri a.kv ... | head -1": the next line kavri writes meets a closed pipe.
+  ScratchDirectory dir;
+  dir.write("first", "data");
+  dir.write("second.exe", randomBytes(2 << 20, 34));  // seconds to code: the pipe is closed long before
+  KavriChild kavri(dir.path(), {"a.kv", "first", "second.exe"});
+  ASSERT_TRUE(kavri.waitForOutput("first: "));
+  kavri.closeOutput();
+  RunResult r = kavri.finish();
+  EXPECT_EQ(r.status, 141) << r.err;
+  EXPECT_EQ(r.err, "Interrupted by signal 13\n");
+  EXPECT_EQ(entriesIn(dir), (std::vector<std::string>{"first", "second.exe"}));
+}
+
 TEST(Interrupt, WhileWaitingForNamesLeavesNoArchive) {
   ScratchDirectory dir;
   dir.write("f", "data");
