@@ -209,8 +209,9 @@ class ReadRun {
   void settle(DecodedEntry& entry, const RecordEntry* expected, bool sameLine);
   void place(DecodedEntry& entry, bool verified, bool sameLine);
   void dropUnverified(DecodedEntry& entry, const std::string& why);
-  void checkPayloadEnd(uint32_t headerCrc);
-  void reportTruncation();
+  void checkPayloadEnd(uint32_t headerCrc, size_t entryCount);
+  void reportTruncation(uint32_t headerCrc);
+  bool settleWithRecordFurtherOn(uint32_t headerCrc, const char* damage);
   void printTotals(int32_t total);
   void fail(const std::string& name, const std::string& why) {
     reportProblem(name, why);
@@ -277,14 +278,14 @@ int ReadRun::run() {
   if (!cutShort_ && mode_ == ReadMode::ExtractOrCompare && index < outputNames_.size())
     std::printf("No more files to extract\n");
   if (cutShort_ || coder.overran()) {
-    reportTruncation();
+    reportTruncation(headerCrc);
   } else if (headerDamaged) {
     for (DecodedEntry& entry : waiting_) dropUnverified(entry, "the archive's header is damaged");
   } else {
     if (recordAtEnd_ && index != record_.entries.size())
       fail(archiveName_, "damaged: its integrity record lists " + std::to_string(record_.entries.size()) +
                              " files, its header " + std::to_string(index));
-    checkPayloadEnd(headerCrc);
+    checkPayloadEnd(headerCrc, index);
   }
 
   printTotals(total);
@@ -363,7 +364,7 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
     std::fclose(existing);
   } else {
     FILE* out = entry.output ? entry.output->stream() : nullptr;
-    for (int32_t p = 0; p < size && !cutShort_; ++p) {
+    for (int32_t p = 0; p < size && !cutShort_ && filter->failure.empty(); ++p) {
       showProgress(p);
       int restored = nextRestored(*filter, crc);
       if (out) std::putc(restored, out);
@@ -411,13 +412,16 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
 int ReadRun::nextRestored(Filter& filter, Crc32& crc) {
   int restored = filter.decode();
   if (coder_->overran()) cutShort_ = true;
+  // A stored stream restores every byte its header size counts (creation checks that), so one
+  // that ends first is damaged, or the size is; the rest would only be 0xFF bytes.
+  if (restored < 0 && filter.failure.empty()) filter.failure = "damaged: its stream ends before the size in the header";
   crc.add(static_cast<uint8_t>(restored));
   return restored;
 }
 
 void ReadRun::compareEntry(FILE* existing, Filter& filter, int32_t size, Crc32& crc) {
   bool differs = false;
-  for (int32_t p = 0; p < size && !cutShort_; ++p) {
+  for (int32_t p = 0; p < size && !cutShort_ && filter.failure.empty(); ++p) {
     showProgress(p);
     int fileByte = differs ? -1 : std::getc(existing);
     int restored = nextRestored(filter, crc);
@@ -427,7 +431,7 @@ void ReadRun::compareEntry(FILE* existing, Filter& filter, int32_t size, Crc32& 
       differs = true;
     }
   }
-  if (cutShort_) return;
+  if (cutShort_ || !filter.failure.empty()) return;  // said by the caller
   if (!differs && std::getc(existing) != EOF) {
     std::printf("file is longer\n");
     differs = true;
@@ -501,11 +505,12 @@ void ReadRun::dropUnverified(DecodedEntry& entry, const std::string& why) {
 // A payload that needs more bytes than the archive holds. Entries decoded before from bytes
 // that are all there are what was stored; the one being restored was dropped, and any that read
 // past the end are not kept.
-void ReadRun::reportTruncation() {
+void ReadRun::reportTruncation(uint32_t headerCrc) {
   if (recordAtEnd_) {
     fail(archiveName_, "damaged: the payload runs into its integrity record");
     return;
   }
+  if (settleWithRecordFurtherOn(headerCrc, "damaged: the payload runs into its integrity record")) return;
   fail(archiveName_, "archive is truncated");
   for (DecodedEntry& entry : waiting_) {
     if (entry.bytesRead <= available_)
@@ -515,8 +520,25 @@ void ReadRun::reportTruncation() {
   }
 }
 
+// A payload that did not end at a record (or ran past the file's end) in an archive with bytes
+// appended: a record further on still tells which decoded files are right, where none may be
+// kept unverified; damage is said of the archive. false when the archive holds no record.
+bool ReadRun::settleWithRecordFurtherOn(uint32_t headerCrc, const char* damage) {
+  IntegrityRecord found;
+  if (!findIntegrityRecordFrom(archive_, payloadStart_, found)) return false;
+  if (found.headerCrc != headerCrc) {
+    for (DecodedEntry& entry : waiting_) dropUnverified(entry, "the archive's header does not match its integrity record");
+    fail(archiveName_, "damaged header: it does not match the archive's integrity record");
+    return true;
+  }
+  fail(archiveName_, damage);
+  for (DecodedEntry& entry : waiting_)
+    settle(entry, entry.index < found.entries.size() ? &found.entries[entry.index] : nullptr, false);
+  return true;
+}
+
 // After the last entry: where the payload ended tells whether the record follows it.
-void ReadRun::checkPayloadEnd(uint32_t headerCrc) {
+void ReadRun::checkPayloadEnd(uint32_t headerCrc, size_t entryCount) {
   const int64_t payloadEnd = payloadStart_ + coder_->bytesRead() - 3;
   if (recordAtEnd_) {
     if (payloadEnd != payloadStart_ + available_) fail(archiveName_, "damaged: the payload does not end where its integrity record begins");
@@ -532,7 +554,8 @@ void ReadRun::checkPayloadEnd(uint32_t headerCrc) {
   int64_t recordEnd = 0;
   switch (readIntegrityRecordAt(archive_, payloadEnd, found, &recordEnd)) {
     case RecordStatus::Valid:
-      if (found.headerCrc != headerCrc || found.entries.size() != waiting_.size()) {
+      // Entries that failed or were skipped are not waiting: the header's count is what the record must match.
+      if (found.headerCrc != headerCrc || found.entries.size() != entryCount) {
         for (DecodedEntry& entry : waiting_) dropUnverified(entry, "the archive's header does not match its integrity record");
         fail(archiveName_, "damaged header: it does not match the archive's integrity record");
         return;
@@ -549,6 +572,8 @@ void ReadRun::checkPayloadEnd(uint32_t headerCrc) {
       for (DecodedEntry& entry : waiting_) place(entry, false, false);
       return;
     case RecordStatus::Absent:
+      if (settleWithRecordFurtherOn(headerCrc, "damaged: the payload does not end where its integrity record begins"))
+        return;
       // An archive without a record ends at its flush byte. Entries that read the bytes after
       // it decoded them as payload; the others are what was stored, if the payload is intact.
       fail(archiveName_, "unexpected bytes after the payload");

@@ -148,4 +148,26 @@ RecordStatus readIntegrityRecordAt(FILE* archive, int64_t position, IntegrityRec
   }
 }
 
+bool findIntegrityRecordFrom(FILE* archive, int64_t position, IntegrityRecord& record) {
+  if (!seekStream(archive, position)) return false;
+  size_t matched = 0;  // bytes of the magic matched so far
+  for (int64_t at = position;; ++at) {
+    int c = std::getc(archive);
+    if (c == EOF) return false;
+    if (c == kMagic[matched]) {
+      ++matched;
+    } else if (c == 0xFF) {
+      matched = matched == 3 ? 3 : 1;  // a longer run of FF still ends in FF FF FF
+    } else {
+      matched = 0;
+    }
+    if (matched < sizeof kMagic) continue;
+    int64_t start = at + 1 - static_cast<int64_t>(sizeof kMagic);
+    int64_t end = 0;
+    if (readIntegrityRecordAt(archive, start, record, &end) == RecordStatus::Valid) return true;
+    if (!seekStream(archive, at + 1)) return false;
+    matched = 0;
+  }
+}
+
 }  // namespace kavri

@@ -88,4 +88,8 @@ RecordStatus findIntegrityRecordAtEnd(FILE* archive, int64_t payloadStart, Integ
 // position after a Valid record. The stream position is changed.
 RecordStatus readIntegrityRecordAt(FILE* archive, int64_t position, IntegrityRecord& record, int64_t* recordEnd);
 
+// Looks for a valid record anywhere from position on, for an archive whose payload did not end
+// where its record begins (damage, with bytes appended). The stream position is changed.
+bool findIntegrityRecordFrom(FILE* archive, int64_t position, IntegrityRecord& record);
+
 }  // namespace kavri

@@ -53,7 +53,9 @@ void catchInterrupts() {
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked read returns, and the run can stop
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  // SIGPIPE too: standard output closed early (a pipe into head) would otherwise kill the run
+  // past its clean-up, leaving the staged archive behind.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
 }
 
 #endif

@@ -6,7 +6,7 @@ namespace kavri {
 // Interrupts end a run between two bytes, never inside a system call's effects: the handlers
 // only record the signal, and the run looks at it where it can stop cleanly.
 
-// Catches SIGINT, SIGTERM and, where it exists, SIGHUP (on Windows the console's Ctrl-C,
+// Catches SIGINT, SIGTERM and, where they exist, SIGHUP and SIGPIPE (on Windows the console's Ctrl-C,
 // Ctrl-Break and close events, as SIGINT, SIGINT and SIGHUP). System calls are not restarted,
 // so a wait for standard input ends too.
 void catchInterrupts();

@@ -111,6 +111,15 @@ TEST(ArchiveDamage, EveryDamageIsReportedAndLeavesNoWrongFile) {
          bytes[10] = bytes[10] == '2' ? '3' : '2';  // "2000\tfirst.bin"
          return bytes;
        }, 1, "d.kv: damaged header: it does not match the archive's integrity record\n", {}},
+      // Bytes appended as well: the record is then looked for where the payload ends, which the
+      // damage moves; the record further on still decides.
+      {"size digit changed, bytes appended", [] {
+         std::string bytes = archive() + "12345";
+         bytes[10] = bytes[10] == '2' ? '3' : '2';
+         return bytes;
+       }, 1, "d.kv: damaged header: it does not match the archive's integrity record\n", {}},
+      {"payload byte flipped, bytes appended", [] { return flipped(archive(), recordStart() - 50) + "12345"; }, 1,
+       "second.bin: damaged (CRC expected ", {"first.bin"}},
   };
   ASSERT_EQ(archive().substr(10, 5), "2000\t");
   for (const Case& c : cases) {

@@ -50,6 +50,20 @@ TEST(Interrupt, WhileCodingLeavesNeitherArchiveNorScratchFile) {
   EXPECT_EQ(entriesIn(dir), std::vector<std::string>{"big.exe"});
 }
 
+TEST(Interrupt, OutputPipeClosedEarlyLeavesNoStagedArchive) {
+  // As in "kavri a.kv ... | head -1": the next line kavri writes meets a closed pipe.
+  ScratchDirectory dir;
+  dir.write("first", "data");
+  dir.write("second.exe", randomBytes(2 << 20, 34));  // seconds to code: the pipe is closed long before
+  KavriChild kavri(dir.path(), {"a.kv", "first", "second.exe"});
+  ASSERT_TRUE(kavri.waitForOutput("first: "));
+  kavri.closeOutput();
+  RunResult r = kavri.finish();
+  EXPECT_EQ(r.status, 141) << r.err;
+  EXPECT_EQ(r.err, "Interrupted by signal 13\n");
+  EXPECT_EQ(entriesIn(dir), (std::vector<std::string>{"first", "second.exe"}));
+}
+
 TEST(Interrupt, WhileWaitingForNamesLeavesNoArchive) {
   ScratchDirectory dir;
   dir.write("f", "data");
@@ -143,19 +157,29 @@ TEST(Dictionaries, MissingOrDifferentAtExtractionFailOnlyTheirFile) {
       {"missing", [&] { fs::remove(mainDictionary); },
        "story.txt: cannot be restored: dictionary vyk-en2.dic cannot be opened in " + kavri.folder + "/\n"},
   };
+  // With bytes appended the record is found after the payload, and the failed file must not
+  // make the others look unmatched.
+  dir.write("appended.kv", dir.read("a.kv") + "junk");
   for (const Case& c : cases) {
     c.change();
-    ScratchDirectory out;
-    RunResult r = runProgram(kavri.program, out.path(), {dir.file("a.kv")});
-    EXPECT_EQ(r.status, c.message.empty() ? 0 : 1) << c.what << "\n" << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << "\n" << r.err;
-    EXPECT_EQ(out.read("data.bin"), dir.read("data.bin")) << c.what;  // the run goes on with the next entry
-    if (c.message.empty()) {
-      EXPECT_EQ(out.read("story.txt"), englishText()) << c.what;
-    } else {
-      EXPECT_FALSE(out.exists("story.txt")) << c.what;
+    for (const char* archive : {"a.kv", "appended.kv"}) {
+      const bool appended = archive == std::string("appended.kv");
+      ScratchDirectory out;
+      RunResult r = runProgram(kavri.program, out.path(), {dir.file(archive)});
+      EXPECT_EQ(r.status, c.message.empty() && !appended ? 0 : 1) << c.what << " " << archive << "\n" << r.err;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << " " << archive << "\n" << r.err;
+      if (appended) {
+        EXPECT_NE(r.err.find("4 unexpected bytes after the end of the archive, not read\n"), std::string::npos)
+            << c.what << " " << archive << "\n" << r.err;
+      }
+      EXPECT_EQ(out.read("data.bin"), dir.read("data.bin")) << c.what << " " << archive;  // the run goes on with the next entry
+      if (c.message.empty()) {
+        EXPECT_EQ(out.read("story.txt"), englishText()) << c.what << " " << archive;
+      } else {
+        EXPECT_FALSE(out.exists("story.txt")) << c.what << " " << archive;
+      }
+      EXPECT_EQ(entriesIn(out).size(), c.message.empty() ? 2u : 1u) << c.what << " " << archive;
     }
-    EXPECT_EQ(entriesIn(out).size(), c.message.empty() ? 2u : 1u) << c.what;
   }
 }
 

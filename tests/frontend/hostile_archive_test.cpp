@@ -108,6 +108,38 @@ TEST(HostileArchive, PayloadEndingAtTheMarkerIsTruncated) {
   EXPECT_FALSE(dir.exists("prog.exe"));
 }
 
+TEST(HostileArchive, SizeAboveWhatATextStreamHoldsIsDamage) {
+  // The text stream ends before the header's size: neither 2 GB of 0xFF bytes nor exit 0, in
+  // extraction, comparison and test mode alike, and the next file is still restored.
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "The house by the river was quiet in the evening light.\n";
+  const std::string payload = payloadOf({{"story.txt", text}, {"after", "tail bytes"}});
+  // 2147483647 leaves no room for the next entry in the 2 GB total: then it is the only one.
+  for (const char* entries : {"2147483647\tstory.txt\r\n", "5000\tstory.txt\r\n10\tafter\r\n"}) {
+    for (const char* mode : {"", "-t", "compare"}) {
+      const std::string size = std::string(entries).substr(0, 4);
+      ScratchDirectory dir;
+      dir.write("h.kv", "kavri -0\r\n" + std::string(entries) + payload);
+      if (std::string(mode) == "compare") dir.write("story.txt", text);
+      std::vector<std::string> args = {"h.kv"};
+      if (*mode == '-') args.insert(args.begin(), mode);
+      RunResult r = runKavri(dir.path(), args);
+      EXPECT_EQ(r.status, 1) << size << mode << "\n" << r.out << r.err;
+      EXPECT_NE(r.err.find("story.txt: cannot be restored: damaged: its stream ends before the size in the header\n"),
+                std::string::npos)
+          << size << mode << "\n" << r.err;
+      if (std::string(mode) == "compare") {
+        EXPECT_EQ(dir.read("story.txt"), text);
+      } else {
+        EXPECT_FALSE(dir.exists("story.txt")) << size << mode;
+      }
+      if (*mode == '\0' && size == "5000") {
+        EXPECT_EQ(dir.read("after"), "tail bytes");
+      }
+    }
+  }
+}
+
 TEST(HostileArchive, FilteredStreamCutShortOrReplacedByNoise) {
   // The x86 filter's decoder then reads a header and operands that were never written.
   std::string code;

@@ -56,6 +56,11 @@ void KavriChild::closeInput() {
   input_ = -1;
 }
 
+void KavriChild::closeOutput() {
+  if (output_ >= 0) close(output_);
+  output_ = -1;
+}
+
 bool KavriChild::waitForOutput(const std::string& text) {
   char buffer[4096];
   while (out_.find(text) == std::string::npos) {

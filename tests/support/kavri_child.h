@@ -20,6 +20,8 @@ class KavriChild {
 
   void write(const std::string& bytes);
   void closeInput();
+  // Closes the test's end of standard output, as a reader that stops early does.
+  void closeOutput();
   // Reads standard output until text has appeared in it; false when the output ended first.
   bool waitForOutput(const std::string& text);
   void signal(int number);
