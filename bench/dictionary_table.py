@@ -2,8 +2,8 @@
 """What the word lists beside kavri gain on English texts.
 
 Usage: bench/dictionary_table.py [--kavri build/kavri] [--dictionaries dictionaries] [--options 0,5] [--jobs 4] [TEXT...]
-Without TEXT: every file of bench/english/ (bench/make_english_texts.sh) and the English text of
-bench/corpus/. Each text is archived alone at each option three times: with no dictionary, with the
+Without TEXT: every file of bench/english/ (bench/make_english_texts.sh) and the two texts of
+bench/corpus/ (licenses.txt, stl_headers.h), the rows of the table in dictionaries/SOURCES.md. Each text is archived alone at each option three times: with no dictionary, with the
 first pair (vyk-en.dic and vyk-short-en.dic) and with every vyk-*.dic shipped. Every archive is read
 back in compare mode. Prints a Markdown table of sizes in bytes and the gains against no dictionary.
 """
@@ -17,6 +17,7 @@ import sys
 import tempfile
 
 FIRST_PAIR = ("vyk-en.dic", "vyk-short-en.dic")
+CORPUS_TEXTS = ("licenses.txt", "stl_headers.h")
 
 
 def install(kavri, root, dictionaries):
@@ -51,7 +52,7 @@ def main():
     parser.add_argument("texts", nargs="*")
     args = parser.parse_args()
     texts = args.texts or sorted(glob.glob(os.path.join(here, "english", "*"))) + \
-        [p for p in [os.path.join(here, "corpus", "licenses.txt")] if os.path.exists(p)]
+        [p for p in (os.path.join(here, "corpus", name) for name in CORPUS_TEXTS) if os.path.exists(p)]
     if not texts:
         sys.exit("no texts: run bench/make_english_texts.sh first")
     shipped = sorted(glob.glob(os.path.join(args.dictionaries, "vyk-*.dic")))

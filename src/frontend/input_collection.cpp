@@ -79,9 +79,8 @@ bool Collector::isArchive(const std::string& path) const {
 bool Collector::add(const std::string& path) {
   StoredName stored = storedNameOf(path);
   if (stored.refused) {
-    reportProblem(path, path.find("..") == std::string::npos
-                            ? "not stored: nothing of the name is left to store"
-                            : "not stored: a name with \"..\" inside would not extract");
+    reportProblem(path, stored.nothingLeft ? "not stored: nothing of the name is left to store"
+                                           : "not stored: a name with \"..\" inside would not extract");
     ++leftOut_;
     return true;
   }
@@ -106,7 +105,8 @@ bool Collector::add(const std::string& path) {
   std::sort(found.begin(), found.end(),
             [](const InputFile& a, const InputFile& b) { return a.storedName < b.storedName; });
   for (InputFile& file : found) {
-    if (walked_.insert(file.storedName).second && !sink_(file)) return false;
+    // The file, not its stored name: "../src" and "src" both store "src/f", and are two files.
+    if (walked_.insert(comparable(file.sourcePath)).second && !sink_(file)) return false;
   }
   return true;
 }

@@ -19,9 +19,47 @@ constexpr int64_t kRedrawMilliseconds = 250;
 // Where the cursor stands after "<size>\t<name>: ", the start of the file's line.
 size_t columnAfterEntryLine(const std::string& name, int64_t size) {
   size_t column = std::to_string(size).size();
-  column = (column / 8 + 1) * 8 + name.size() + 2;
+  column = (column / 8 + 1) * 8 + displayColumns(name) + 2;
   return column;
 }
+
+#ifdef _WIN32
+// Names come in the system's code page, which the console shows a column per byte (a double-byte
+// character takes two).
+constexpr bool kUtf8Names = false;
+#else
+constexpr bool kUtf8Names = true;
+#endif
+
+// The code point starting at text[at] and the number of its bytes (a stray byte counts as one).
+uint32_t codePointAt(const std::string& text, size_t at, size_t* length) {
+  unsigned char lead = static_cast<unsigned char>(text[at]);
+  if (!kUtf8Names) {
+    *length = 1;
+    return lead;
+  }
+  size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  uint32_t point = extra == 0 ? lead : lead & (0x3F >> extra);
+  size_t i = 1;
+  for (; i <= extra && at + i < text.size(); ++i) {
+    unsigned char next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) break;
+    point = point << 6 | (next & 0x3F);
+  }
+  *length = i;
+  return point;
+}
+
+// The characters a terminal shows two columns wide (East Asian scripts, full-width forms, emoji).
+bool isWide(uint32_t point) {
+  return (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0xA4CF) ||
+         (point >= 0xAC00 && point <= 0xD7A3) || (point >= 0xF900 && point <= 0xFAFF) ||
+         (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF00 && point <= 0xFF60) ||
+         (point >= 0xFFE0 && point <= 0xFFE6) || (point >= 0x1F300 && point <= 0x1FAFF) ||
+         (point >= 0x20000 && point <= 0x3FFFD);
+}
+
+size_t columnsOf(uint32_t point) { return isWide(point) ? 2 : 1; }
 
 std::string formatSpeed(double bytesPerSecond) {
   char text[32];
@@ -66,19 +104,22 @@ class TerminalProgress : public ProgressObserver {
     // Some streams are longer than the file they restore: no file counts for more than its size.
     if (room_ < 8) return;
     std::string line = progressLine(name_, doneBefore_ + std::min(index, size_), total_, now - start_);
-    if (line.size() > room_) line.resize(room_);
-    draw(line);
+    draw(cutToColumns(line, room_));
   }
 
   // Writes text where the cursor is and goes back to where it started, covering whatever an
-  // earlier drawing left beyond it.
+  // earlier drawing left beyond it. A backspace moves one column, not one byte.
   void draw(const std::string& text) {
     std::string padded = text;
-    if (padded.size() < drawn_) padded.append(drawn_ - padded.size(), ' ');
+    size_t columns = displayColumns(text);
+    if (columns < drawn_) {
+      padded.append(drawn_ - columns, ' ');
+      columns = drawn_;
+    }
     std::fputs(padded.c_str(), stdout);
-    for (size_t i = 0; i < padded.size(); ++i) std::putc('\b', stdout);
+    for (size_t i = 0; i < columns; ++i) std::putc('\b', stdout);
     std::fflush(stdout);
-    drawn_ = padded.size();
+    drawn_ = columns;
   }
 
   void clear() override { wipe(); }
@@ -103,6 +144,24 @@ class TerminalProgress : public ProgressObserver {
 TerminalProgress* display = nullptr;
 
 }  // namespace
+
+size_t displayColumns(const std::string& text) {
+  size_t columns = 0;
+  for (size_t at = 0, length = 0; at < text.size(); at += length) columns += columnsOf(codePointAt(text, at, &length));
+  return columns;
+}
+
+std::string cutToColumns(const std::string& text, size_t columns) {
+  size_t used = 0, at = 0;
+  while (at < text.size()) {
+    size_t length = 0;
+    size_t width = columnsOf(codePointAt(text, at, &length));
+    if (used + width > columns) break;
+    used += width;
+    at += length;
+  }
+  return text.substr(0, at);
+}
 
 std::string progressLine(const std::string& name, int64_t done, int64_t total, int64_t elapsedMilliseconds) {
   int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;

@@ -16,6 +16,12 @@ namespace kavri {
 void installProgressDisplay(int64_t totalBytes);
 void progressFileBegins(const std::string& name, int64_t size);
 
+// Terminal columns of UTF-8 text (two for East Asian wide characters; on Windows one per byte of
+// the code page), and text cut to at most columns of them, never inside a character: the
+// display moves back by columns, not bytes.
+size_t displayColumns(const std::string& text);
+std::string cutToColumns(const std::string& text, size_t columns);
+
 // The text of one progress line (without any cursor movement): for tests and the display.
 std::string progressLine(const std::string& name, int64_t done, int64_t total, int64_t elapsedMilliseconds);
 

@@ -41,6 +41,7 @@ StoredName storedNameOf(const std::string& path, bool windowsNames) {
   }
   if (name.empty()) {
     result.refused = true;
+    result.nothingLeft = true;
     return result;
   }
   result.name = name;

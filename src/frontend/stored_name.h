@@ -11,6 +11,7 @@ struct StoredName {
   bool removedRoot = false;     // a leading "/" (or, from Windows, a drive letter or "\\\\server") went
   bool removedParents = false;  // leading "../" components went
   bool refused = false;         // a ".." further inside: the name would not extract
+  bool nothingLeft = false;     // refused since only a root and parents made it up ("/", "..")
 };
 
 // Makes the stored name of path: leading "/" and leading "../" components are removed, the rest

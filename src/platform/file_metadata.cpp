@@ -1,6 +1,7 @@
 #include "platform/file_metadata.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 
 #ifdef _WIN32
@@ -44,8 +45,9 @@ bool restoreMetadata(FILE* stream, const FileMetadata& metadata) {
   if (std::fflush(stream) != 0) return false;
   if (!metadata.hasTime) return true;
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  // Before 1601 or past the year 30000: nothing the system can hold (and the sum would overflow).
+  if (metadata.seconds < -kEpochDifference || metadata.seconds > INT64_MAX / 10000000 - kEpochDifference) return true;
   int64_t ticks = (metadata.seconds + kEpochDifference) * 10000000 + metadata.nanoseconds / 100;
-  if (ticks < 0) return true;  // before 1601: nothing the system can hold
   FILETIME written;
   written.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks));
   written.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/file_system.h"
 #include "text/codewords.h"
 #include "text/dictionary_directory.h"
 #include "text/dictionary_sample.h"
@@ -35,7 +36,8 @@ constexpr const char* USAGE =
     "  --order ORDER          frequency (default): most frequent first; reversed: each codeword\n"
     "                         length keeps its words, ordered by --levels, then by their spelling\n"
     "                         read backwards\n"
-    "  --levels FILE          lines \"word level\": lower levels are more common and come first\n"
+    "  --levels FILE          for --order reversed: lines \"word level\", lower levels are more\n"
+    "                         common and come first\n"
     "  --sample FILE          a word list, best first: the first 150 lines (the words the text\n"
     "                         analysis samples) are its words that no other sample holds\n"
     "  --apart FILE           a further dictionary beside this one whose sample this one's must not meet\n"
@@ -122,6 +124,10 @@ std::string parseArguments(const std::vector<std::string>& args, Arguments& pars
       (!parsed.after.empty() || parsed.rules.keepAll || parsed.rules.order != WordOrder::Frequency)) {
     return "--after, --keep-all and --order are for a main dictionary, not with --short";
   }
+  // Levels only group words under the reversed order; without it they would be read and ignored.
+  if (!parsed.levels.empty() && parsed.rules.order != WordOrder::ReversedWithinCodeLength) {
+    return "--levels needs --order reversed";
+  }
   return charsetLinesProblem(parsed.charsets);
 }
 
@@ -139,8 +145,11 @@ bool readDictionaryWords(const std::string& name, std::vector<std::string>& word
     return false;
   }
   words = readDictionaryFileWords(file);
+  // A directory opens but fails to read; taking it as an empty list would build silently wrong.
+  const bool failed = std::ferror(file);
   std::fclose(file);
-  return true;
+  if (failed) std::fprintf(stderr, "kavri-dict: cannot read %s\n", name.c_str());
+  return !failed;
 }
 
 // The entries of a word list (see readFrequencyList); false (reported) when it cannot be read.
@@ -168,9 +177,23 @@ bool readRuleFiles(Arguments& parsed, const CharsetPair& basePair) {
     rules.otherSamples.insert(rules.otherSamples.end(), words.begin(), words.end());
   }
   if (!parsed.levels.empty()) {
-    WordCounts levels;
-    if (!readWordList(parsed.levels, basePair, levels)) return false;
-    for (const WordCounts::Entry& entry : levels.entries()) rules.levels[entry.word] = int(std::min<int64_t>(entry.count, INT32_MAX));
+    FILE* file = std::fopen(parsed.levels.c_str(), "rb");
+    if (!file) {
+      std::perror(parsed.levels.c_str());
+      return false;
+    }
+    const int64_t badLine = readWordLevels(file, basePair, rules.levels);
+    const bool failed = std::ferror(file);
+    std::fclose(file);
+    if (failed) {
+      std::fprintf(stderr, "kavri-dict: cannot read %s\n", parsed.levels.c_str());
+      return false;
+    }
+    if (badLine) {
+      std::fprintf(stderr, "kavri-dict: %s:%lld: not \"word level\"\n", parsed.levels.c_str(),
+                   static_cast<long long>(badLine));
+      return false;
+    }
   }
   if (!parsed.sample.empty()) {
     WordCounts sample;
@@ -190,7 +213,16 @@ int runDictionaryBuilder(const std::vector<std::string>& args) {
   }
   if (args[0] == "--explain") {
     std::vector<std::string> texts(args.begin() + 1, args.end());
-    if (texts.size() >= 2 && texts[0] == "--dictionaries") {
+    if (!texts.empty() && texts[0] == "--dictionaries") {
+      if (texts.size() < 2 || texts[1].empty()) {
+        std::fprintf(stderr, "kavri-dict: --dictionaries needs a directory\n%s", USAGE);
+        return 2;
+      }
+      // A mistyped folder would otherwise read as "no dictionary" for every text.
+      if (!isDirectory(texts[1])) {
+        std::fprintf(stderr, "kavri-dict: %s is not a directory\n", texts[1].c_str());
+        return 1;
+      }
       setDictionaryDirectory(texts[1]);
       texts.erase(texts.begin(), texts.begin() + 2);
     }

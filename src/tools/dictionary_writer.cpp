@@ -1,5 +1,8 @@
 #include "tools/dictionary_writer.h"
 
+#include <cerrno>
+
+#include "platform/file_system.h"
 #include "text/dictionary_reader.h"
 
 namespace kavri {
@@ -45,7 +48,12 @@ bool writeDictionaryFile(const std::string& path, const std::vector<std::string>
     std::fputc('\n', file);
   }
   const bool written = !std::ferror(file);
-  return std::fclose(file) == 0 && written;
+  if (std::fclose(file) == 0 && written) return true;
+  // A cut-off list still loads, with other words, so it must not stay; a device is left alone.
+  const int error = errno;
+  if (!isSpecialFile(path)) std::remove(path.c_str());
+  errno = error;
+  return false;
 }
 
 std::vector<std::string> readDictionaryFileWords(FILE* file) {

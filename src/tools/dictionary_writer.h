@@ -29,7 +29,7 @@ struct CharsetLines {
 std::string charsetLinesProblem(const CharsetLines& charsets);
 
 // Writes a dictionary: the word count, the twelve charset lines, then one word a line, LF line
-// ends. False when the file cannot be written.
+// ends. False when the file cannot be written, and then no partial file stays under path.
 bool writeDictionaryFile(const std::string& path, const std::vector<std::string>& words, const CharsetLines& charsets);
 
 // The words of a dictionary file in file order, read by the loader's token rules (line 1 and

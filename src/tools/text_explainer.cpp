@@ -1,5 +1,6 @@
 #include "tools/text_explainer.h"
 
+#include "platform/file_system.h"
 #include "text/text_analysis.h"
 #include "text/dictionary_directory.h"
 #include "text/vyk_state.h"
@@ -76,6 +77,13 @@ void explainText(const std::string& name, FILE* text, FILE* out) {
 int explainTexts(const std::vector<std::string>& texts, FILE* out) {
   int status = 0;
   for (const std::string& name : texts) {
+    // A directory opens and reads as empty, which the analysis would call text; a pipe cannot
+    // be rewound for the second pass.
+    if (isSpecialFile(name)) {
+      std::fprintf(stderr, "kavri-dict: %s is not a regular file\n", name.c_str());
+      status = 1;
+      continue;
+    }
     FILE* text = std::fopen(name.c_str(), "rb");
     if (!text) {
       std::perror(name.c_str());

@@ -1,5 +1,6 @@
 #include "tools/word_counts.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace kavri {
@@ -149,6 +150,23 @@ int64_t readFrequencyList(FILE* list, const CharsetPair& pair, WordCounts& count
     counts.add(word, count >= 0 ? count : 1000000000 / rank);
   }
   return skipped;
+}
+
+int64_t readWordLevels(FILE* list, const CharsetPair& pair, std::unordered_map<std::string, int>& levels) {
+  int64_t line = 0;
+  std::string text;
+  while (readLine(list, text)) {
+    ++line;
+    std::vector<std::string> tokens = tokensOf(text);
+    if (tokens.empty()) continue;
+    const bool numberFirst = tokens.size() == 2 && isNumber(tokens[0]);
+    if (tokens.size() != 2 || (!numberFirst && !isNumber(tokens[1]))) return line;
+    std::string& word = tokens[numberFirst ? 1 : 0];
+    if (!lowerWord(pair, word)) continue;
+    const int64_t level = std::stoll(tokens[numberFirst ? 0 : 1]);
+    levels.emplace(word, int(std::min<int64_t>(level, std::numeric_limits<int>::max())));
+  }
+  return 0;
 }
 
 }  // namespace kavri

@@ -41,4 +41,10 @@ void countTextWords(FILE* text, const CharsetPair& pair, WordCounts& counts);
 // Returns the number of lines skipped.
 int64_t readFrequencyList(FILE* list, const CharsetPair& pair, WordCounts& counts);
 
+// Commonness levels: one "word level" a line, in either order, capitals folded. Unlike a
+// frequency list every line needs its number, since a rank-derived one would put the rarest
+// first; a word seen again keeps its first level, and one holding anything but letters is
+// passed over. Returns the number of the first line without a word and a level, else 0.
+int64_t readWordLevels(FILE* list, const CharsetPair& pair, std::unordered_map<std::string, int>& levels);
+
 }  // namespace kavri

@@ -240,8 +240,9 @@ std::vector<std::string> selectWords(const WordCounts& counts, const Codewords& 
   LoadSimulation alone, after;
   for (const std::string& word : rules.loadedBefore) after.load(word);
   std::vector<std::string> words;
+  size_t taken = 0;  // sample lines of one or two letters are not words of a short list's N
   for (size_t i = 0; i < ordered.size(); ++i) {
-    if (rules.shortDictionary && rules.maxWords > 0 && words.size() == rules.maxWords) break;
+    if (rules.shortDictionary && rules.maxWords > 0 && taken == rules.maxWords) break;
     const std::string& word = ordered[i];
     if (!loadable(word)) {
       if (i < size_t(SAMPLE_WORDS_PER_DICTIONARY) && word.size() > 0) words.push_back(word);
@@ -254,6 +255,7 @@ std::vector<std::string> selectWords(const WordCounts& counts, const Codewords& 
     }
     alone.load(word);
     words.push_back(word);
+    ++taken;
   }
   return words;
 }

@@ -74,7 +74,8 @@ TEST(Interrupt, WhileExtractingRemovesEveryStagedFile) {
   dir.write("old.kv", testing::withoutIntegrityRecord(dir.read("a.kv")));
   ScratchDirectory out;
   ASSERT_EQ(mkfifo(out.file("pipe").c_str(), 0600), 0);
-  int pipeEnd = open(out.file("pipe").c_str(), O_RDWR);  // Linux: opens at once, as a writer too
+  // Linux: opens at once, as a writer too; not inherited, so closing it is the end of the pipe for kavri.
+  int pipeEnd = open(out.file("pipe").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(pipeEnd, 0);
   KavriChild kavri(out.path(), {dir.file("old.kv"), "one", "pipe"});
   ASSERT_TRUE(kavri.waitForOutput("two -> pipe: "));

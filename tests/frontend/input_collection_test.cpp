@@ -37,5 +37,33 @@ TEST(ProgressDisplay, LineShowsPercentSpeedAndTimeLeft) {
   EXPECT_EQ(progressLine("f", 512 << 10, 1 << 30, 2000), "[0% 256 KiB/s 1:08:14 left] f");
 }
 
+// The display goes back one backspace per column: a name counted in bytes moved the cursor
+// into the file's line, further at every redraw.
+TEST(ProgressDisplay, CountsColumnsNotBytes) {
+  struct Case {
+    std::string text;
+    size_t columns;
+    size_t cutTo;
+    std::string cut;
+  };
+  const Case cases[] = {
+      {"[5%] a.txt", 10, 4, "[5%]"},
+      {"\xD0\xB4\xD1\x84.txt", 6, 1, "\xD0\xB4"},          // Cyrillic: two bytes, one column
+      {"\xD0\xB4\xD1\x84.txt", 6, 0, ""},
+      {"\xE6\x96\x87\xE4\xBB\xB6", 4, 3, "\xE6\x96\x87"},  // CJK: three bytes, two columns
+      {"\xF0\x9F\x93\x81x", 3, 2, "\xF0\x9F\x93\x81"},    // an emoji, two columns
+      {"a\xFF" "b", 3, 2, "a\xFF"},                       // a stray byte counts as a character
+  };
+  for (const Case& c : cases) {
+#ifdef _WIN32
+    // The console of Windows shows a column per byte of the code page the names come in.
+    EXPECT_EQ(displayColumns(c.text), c.text.size()) << c.text;
+    continue;
+#endif
+    EXPECT_EQ(displayColumns(c.text), c.columns) << c.text;
+    EXPECT_EQ(cutToColumns(c.text, c.cutTo), c.cut) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace kavri

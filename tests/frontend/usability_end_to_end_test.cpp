@@ -158,12 +158,13 @@ TEST(Usability, NamesLoseTheirRootAndParents) {
   dir.write("up.txt", "from above");
   dir.write("work/sub/f", "f");
   std::string absolute = dir.file("up.txt");
-  RunResult r = runKavri(dir.file("work"), {"a.kv", absolute, "../up.txt", "sub/../sub/f", "sub/f"});
+  RunResult r = runKavri(dir.file("work"), {"a.kv", absolute, "../up.txt", "sub/../sub/f", "sub/f", ".."});
   EXPECT_EQ(r.status, 1);  // the name with ".." inside was left out
   EXPECT_EQ(r.err.find("removing leading '/' from names\n"), 0u) << r.err;
   EXPECT_NE(r.err.find("removing leading '../' from names\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("sub/../sub/f: not stored: a name with \"..\" inside would not extract\n"), std::string::npos)
       << r.err;
+  EXPECT_NE(r.err.find("..: not stored: nothing of the name is left to store\n"), std::string::npos) << r.err;
   const std::vector<std::string> expected = {absolute.substr(1), "up.txt", "sub/f"};
   EXPECT_EQ(headerNames(dir.read("work/a.kv")), expected);
 
@@ -171,6 +172,22 @@ TEST(Usability, NamesLoseTheirRootAndParents) {
   EXPECT_EQ(runKavri(out.path(), {dir.file("work/a.kv")}).status, 0);
   EXPECT_EQ(out.read(absolute.substr(1)), "from above");
   EXPECT_EQ(out.read("up.txt"), "from above");
+}
+
+// Walks are told apart by the file they reach, not by the name it is stored under.
+TEST(Usability, WalksStoreEachFileOnce) {
+  ScratchDirectory dir;
+  fs::create_directories(dir.file("src"));
+  fs::create_directories(dir.file("work/src"));
+  dir.write("src/f", "outer");
+  dir.write("work/src/f", "inner");
+  RunResult r = runKavri(dir.file("work"), {"a.kv", "../src", "src", "./src", "src/"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(headerNames(dir.read("work/a.kv")), (std::vector<std::string>{"src/f", "src/f"}));
+  ScratchDirectory out;
+  EXPECT_EQ(runKavri(out.path(), {dir.file("work/a.kv"), "outer", "inner"}).status, 0);
+  EXPECT_EQ(out.read("outer"), "outer");
+  EXPECT_EQ(out.read("inner"), "inner");
 }
 
 TEST(Usability, TheArchiveNeverStoresItself) {

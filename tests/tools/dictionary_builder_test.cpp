@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "text/dictionary_directory.h"
@@ -241,6 +243,17 @@ TEST(WordSelectionTest, KeepAllKeepsWordsWhoseCodewordSavesNothing) {
   EXPECT_EQ(selectWords(counts, codewords, rules), Words(words.begin(), words.begin() + 10));
 }
 
+// Sample lines of one or two letters take no index, so a short list's N words come on top.
+TEST(WordSelectionTest, AShortListsSampleLinesDoNotCountAsItsWords) {
+  WordCounts counts;
+  for (const char* word : {"harbour", "quay", "pier", "dock"}) counts.add(word, 10);
+  SelectionRules rules;
+  rules.shortDictionary = true;
+  rules.maxWords = 3;
+  rules.sampleWords = {"of", "in"};
+  EXPECT_EQ(selectWords(counts, defaultCodewords(), rules), (Words{"of", "in", "harbour", "quay", "pier"}));
+}
+
 // A third list beside a short and a main one: its sample starts with the given words that no
 // other sample holds (two-letter ones take no index), goes on with the list's words that keep
 // apart, and all three samples stay distinct for discovery.
@@ -300,6 +313,47 @@ TEST_F(DictionaryBuilderTest, ReversedOrderSortsEachCodewordLength) {
   for (size_t i = 154; i + 1 < words.size(); ++i) EXPECT_TRUE(reversedSpellingBefore(words[i], words[i + 1])) << i;
 }
 
+// The promise of the reversed order, checked as the loader sees it: behind a short list and
+// sample lines, across the two- to three-byte boundary, every word keeps the codeword length
+// the frequency order gives it.
+TEST_F(DictionaryBuilderTest, ReversedOrderKeepsEveryCodewordLengthBehindAShortList) {
+  std::string list, levels;
+  for (int i = 0; i < 2400; ++i) {
+    std::string word = "q";
+    for (int n = i, k = 0; k < 4; ++k, n /= 26) word += char('a' + n % 26);
+    list += word + "\n";
+    levels += word + " " + std::to_string(i % 3) + "\n";
+  }
+  const std::string in = scratch.write("list.txt", list);
+  scratch.write("levels.txt", levels);
+  scratch.write("sample.txt", "of\nin\n");
+  ASSERT_EQ(build({"--frequency-list", "--short", "100", scratch.file("vyk-short-t.dic"), in}), 0) << errors;
+  const Words common{"--frequency-list", "--after", scratch.file("vyk-short-t.dic"), "--sample",
+                     scratch.file("sample.txt"), "--keep-all"};
+  Words byFrequency = common, reversed = common;
+  byFrequency.insert(byFrequency.end(), {scratch.file("vyk-f.dic"), in});
+  reversed.insert(reversed.end(), {"--order", "reversed", "--levels", scratch.file("levels.txt"),
+                                   scratch.file("vyk-r.dic"), in});
+  ASSERT_EQ(build(byFrequency), 0) << errors;
+  ASSERT_EQ(build(reversed), 0) << errors;
+  ASSERT_NE(fileWords(scratch.file("vyk-f.dic")), fileWords(scratch.file("vyk-r.dic")));
+
+  auto lengths = [&](const std::string& mainName) {
+    std::map<std::string, int> result;
+    EXPECT_TRUE(load(mainName, "vyk-short-t.dic"));
+    for (const std::string& word : fileWords(scratch.file(mainName))) {
+      const int index = findWord(reinterpret_cast<const uint8_t*>(word.data()), int(word.size()));
+      if (word.size() >= 3) result[word] = codewordLength(vykState.dictionary.codewords.layout, index);
+    }
+    releaseWordDictionary();
+    return result;
+  };
+  const std::map<std::string, int> expected = lengths("vyk-f.dic");
+  ASSERT_EQ(expected.size(), 2400u);
+  EXPECT_EQ(std::count_if(expected.begin(), expected.end(), [](const auto& e) { return e.second == 3; }), 2400 - 2112);
+  EXPECT_EQ(lengths("vyk-r.dic"), expected);
+}
+
 TEST_F(DictionaryBuilderTest, ExplainTellsWhichListsATextPicksAndHowMuchTheyHold) {
   const std::string list = distinctWordList();
   scratch.write("list.txt", list);
@@ -325,8 +379,11 @@ TEST_F(DictionaryBuilderTest, ExplainTellsWhichListsATextPicksAndHowMuchTheyHold
                      "  the chosen lists hold 100.0% of its 60 words of three letters or more\n" +
                      scratch.file("noise.bin") + ": not text\n"
                      "  sample words found: vyk-short-t.dic 0 vyk-t.dic 0 vyk-t2.dic 0\n");
-  EXPECT_EQ(build({"--explain", "--dictionaries", dictionaries.path(), scratch.file("missing.txt")}), 1);
-  EXPECT_NE(errors.find("missing.txt"), std::string::npos);
+  for (const std::string& unreadable : {scratch.file("missing.txt"), dictionaries.path()}) {
+    EXPECT_EQ(build({"--explain", "--dictionaries", dictionaries.path(), unreadable}), 1) << unreadable;
+    EXPECT_NE(errors.find(unreadable), std::string::npos) << errors;
+    EXPECT_TRUE(printed.empty()) << printed;
+  }
 }
 
 TEST_F(DictionaryBuilderTest, BadCommandLinesWriteNothing) {
@@ -336,12 +393,64 @@ TEST_F(DictionaryBuilderTest, BadCommandLinesWriteNothing) {
                             Words{"--charset", "6", "A", "a", out, in}, Words{"--charset", "0", "AB", "a", out, in},
                             Words{"--charset", "1", "A", "a", out, in}, Words{"--bogus", out, in},
                             Words{"--short", "5", "--after", in, out, in}, Words{"--order", "sideways", out, in},
-                            Words{"--short", "5", "--keep-all", out, in}, Words{"--sample"}, Words{"--explain"}}) {
+                            Words{"--short", "5", "--keep-all", out, in}, Words{"--sample"}, Words{"--explain"},
+                            Words{"--levels", in, out, in}}) {
     EXPECT_EQ(build(args), 2) << args[0];
     EXPECT_NE(errors.find("usage"), std::string::npos);
   }
   EXPECT_EQ(build({out, scratch.file("missing.txt")}), 1);
   EXPECT_TRUE(readFile(out).empty());
+}
+
+// A file an option names that cannot be read stops the build with its name, before any output;
+// a directory opens like a file and must not pass for an empty list.
+TEST_F(DictionaryBuilderTest, UnreadableOptionFilesStopTheBuild) {
+  const std::string out = scratch.file("vyk-x.dic"), in = scratch.write("list.txt", "harbour\n");
+  const std::string missing = scratch.file("missing.dic");
+  ScratchDirectory folder;
+  const std::string unlevelled = scratch.write("unlevelled.txt", "harbour 1\nquay\n");
+  for (const char* option : {"--after", "--apart", "--levels", "--sample"}) {
+    for (const std::string& file : {missing, folder.path()}) {
+      EXPECT_EQ(build({"--frequency-list", "--order", "reversed", option, file, out, in}), 1) << option << " " << file;
+      EXPECT_NE(errors.find(file), std::string::npos) << option << " " << errors;
+      EXPECT_TRUE(readFile(out).empty()) << option << " " << file;
+    }
+  }
+  EXPECT_EQ(build({"--frequency-list", "--order", "reversed", "--levels", unlevelled, out, in}), 1);
+  EXPECT_NE(errors.find(unlevelled + ":2:"), std::string::npos) << errors;
+  EXPECT_TRUE(readFile(out).empty());
+}
+
+// A plain word list given as levels would get levels from its ranks, rarest first: refused.
+TEST(WordLevelsTest, EveryLineNeedsALevel) {
+  struct Case {
+    const char* list;
+    int64_t badLine;
+    std::unordered_map<std::string, int> levels;
+  } cases[] = {
+      {"walked 2\n3 Jumped\r\n\nwalked 1\ndon't 1\n", 0, {{"walked", 2}, {"jumped", 3}}},
+      {"walked 2\njumped\n", 2, {{"walked", 2}}},
+      {"walked 2 3\n", 1, {}},
+      {"99999999999999999999 walked\n", 1, {}},  // too long for a level: no number at all
+  };
+  for (const Case& c : cases) {
+    FILE* file = std::tmpfile();
+    std::fputs(c.list, file);
+    std::rewind(file);
+    std::unordered_map<std::string, int> levels;
+    EXPECT_EQ(readWordLevels(file, CharsetPair(), levels), c.badLine) << c.list;
+    std::fclose(file);
+    EXPECT_EQ(levels, c.levels) << c.list;
+  }
+}
+
+TEST_F(DictionaryBuilderTest, ExplainRefusesAMissingDictionaryFolder) {
+  const std::string text = scratch.write("text.txt", "the harbour\n");
+  EXPECT_EQ(build({"--explain", "--dictionaries"}), 2);
+  EXPECT_NE(errors.find("needs a directory"), std::string::npos) << errors;
+  EXPECT_EQ(build({"--explain", "--dictionaries", scratch.file("nowhere"), text}), 1);
+  EXPECT_NE(errors.find(scratch.file("nowhere")), std::string::npos) << errors;
+  EXPECT_TRUE(printed.empty()) << printed;
 }
 
 }  // namespace
