@@ -93,7 +93,7 @@ int BitPredictor::mixModels() {
 }
 
 void BitPredictor::mixGeneralPath(WeightMixer& mixer) {
-  if (parallelPath_) {
+  if (parallelPath_ && parallelPath_->takesNextBit()) {
     parallelPath_->mix(mixer);
     return;
   }

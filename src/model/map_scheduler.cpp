@@ -138,7 +138,7 @@ void MapScheduler::runBit(uint32_t activeUnits, int bit) {
   bit_ = bit;
   words_ = randomWordsAhead(kMaxDrawsPerBit);
   const int count = static_cast<int>(units_.size());
-  const bool solo = threads_ == 1 || !chooseWorkers();
+  const bool solo = threads_ == 1;
   // The main thread's own units tell their counts before any worker starts.
   for (int u = 0; u < count; ++u)
     if ((activeUnits >> u & 1) && (solo || units_[u].thread == 0)) take(u, seq, !solo);
@@ -176,7 +176,7 @@ void MapScheduler::runBit(uint32_t activeUnits, int bit) {
   takeRandomWords(drawn);
 }
 
-bool MapScheduler::chooseWorkers() {
+bool MapScheduler::takesNextBit() {
   if (alwaysWorkers) return true;
   uint32_t phase = trialBit_++ & (kTrialPeriod - 1);
   if (phase == 0 || phase == kTrialBits || phase == 2 * kTrialBits) {

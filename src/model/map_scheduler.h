@@ -51,6 +51,11 @@ class MapScheduler {
   MapScheduler(const MapScheduler&) = delete;
   MapScheduler& operator=(const MapScheduler&) = delete;
 
+  // Whether the coming bit should run on the workers: true in the timed trial stretches with
+  // them, then where they were the faster way. Called once per general-path bit; a bit it
+  // refuses runs on the main thread without the scheduler, drawing through nextRandom().
+  bool takesNextBit();
+
   // Runs the units whose bit is set in activeUnits for the coded bit; returns when all are
   // done, with every drawn word taken from the words ahead.
   void runBit(uint32_t activeUnits, int bit);
@@ -81,8 +86,6 @@ class MapScheduler {
   std::vector<Unit> units_;
   Slot slots_[kMaxUnits];
   int threads_;
-  // Whether this bit runs on the workers too: trial windows, then the faster way (see .cpp).
-  bool chooseWorkers();
   uint32_t trialBit_ = 0;
   bool useWorkers_ = false;
   std::chrono::steady_clock::time_point trialStart_;

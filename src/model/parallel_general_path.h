@@ -23,7 +23,10 @@ class ParallelGeneralPath {
   ParallelGeneralPath(const PredictorState& state, GeneralContextModel& general, WordContextModel& word,
                       SkipContextModel& skip, BilevelImageModel& bilevel, RecordModel& record, int threads);
 
-  // Once per general-path bit, in place of the path on one thread.
+  // Once per general-path bit: whether mix should run it; if not, the caller runs the path on
+  // one thread (the same bytes either way).
+  bool takesNextBit() { return scheduler_.takesNextBit(); }
+  // In place of the path on one thread, for a bit takesNextBit accepted.
   void mix(WeightMixer& mixer);
 
  private:

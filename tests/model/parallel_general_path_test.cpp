@@ -55,9 +55,9 @@ std::vector<Segment> mixedData() {
 }
 
 // FNV-1a over every probability the predictor gives, from a fresh random sequence.
-uint64_t probabilityDigest(int threads, const std::vector<Segment>& data) {
+uint64_t probabilityDigest(int threads, const std::vector<Segment>& data, bool always = true) {
   setModelThreads(threads);
-  setModelWorkersAlways(true);
+  setModelWorkersAlways(always);
   initLaggedRandom();
   BitPredictor predictor;
   uint64_t digest = 1469598103934665603ull;
@@ -93,6 +93,8 @@ TEST_F(ParallelGeneralPathTest, EveryThreadCountCodesTheSameProbabilities) {
     const uint64_t oneThread = probabilityDigest(1, data);
     for (int threads = 2; threads <= MapScheduler::kMaxThreads; ++threads)
       EXPECT_EQ(probabilityDigest(threads, data), oneThread) << "MEM " << mem << ", " << threads << " threads";
+    // As timing decides: a stretch on one thread, one with the workers, then the faster way.
+    EXPECT_EQ(probabilityDigest(2, data, false), oneThread) << "MEM " << mem << ", switching";
   }
 }
 
