@@ -226,6 +226,7 @@ class ReadRun {
   int64_t payloadStart_ = 0;
   int64_t available_ = 0;
   bool recordAtEnd_ = false;  // the record was found from the end: each entry is checked at once
+  int64_t newerRecordStart_ = -1;  // where an intact record of a newer version ends the archive
   IntegrityRecord record_;
   std::vector<DecodedEntry> waiting_;  // decoded while the record is not known yet
   bool cutShort_ = false;  // the payload needs bytes the archive does not hold: nothing more is decoded
@@ -240,7 +241,9 @@ int ReadRun::run() {
   payloadStart_ = streamPosition(archive_);
   const uint32_t headerCrc = crcOfRange(archive_, 0, payloadStart_);
   int64_t recordStart = 0;
-  recordAtEnd_ = findIntegrityRecordAtEnd(archive_, payloadStart_, record_, &recordStart) == RecordStatus::Valid;
+  const RecordStatus endStatus = findIntegrityRecordAtEnd(archive_, payloadStart_, record_, &recordStart);
+  recordAtEnd_ = endStatus == RecordStatus::Valid;
+  if (endStatus == RecordStatus::NewerVersion) newerRecordStart_ = recordStart;
   // A flipped size digit or name byte would otherwise be extracted under a wrong name.
   if (recordAtEnd_ && record_.headerCrc != headerCrc)
     failRun(archiveName_ + ": damaged header: it does not match the archive's integrity record");
@@ -564,7 +567,13 @@ void ReadRun::checkPayloadEnd(uint32_t headerCrc, size_t entryCount) {
       fail(archiveName_, std::to_string(end - recordEnd) + " unexpected bytes after the end of the archive, not read");
       return;
     case RecordStatus::NewerVersion:
-      reportProblem(archiveName_, "integrity record of a newer kavri: its contents cannot be verified");
+      // Only an intact newer record that ends the archive right after the payload is one; else the
+      // version byte itself may be what was damaged.
+      if (payloadEnd == newerRecordStart_) {
+        reportProblem(archiveName_, "integrity record of a newer kavri: its contents cannot be verified");
+      } else {
+        fail(archiveName_, "damaged integrity record: its contents cannot be verified");
+      }
       for (DecodedEntry& entry : waiting_) place(entry, false, false);
       return;
     case RecordStatus::Damaged:

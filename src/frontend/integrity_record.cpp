@@ -127,7 +127,12 @@ RecordStatus findIntegrityRecordAtEnd(FILE* archive, int64_t payloadStart, Integ
   size_t parsedLength = 0;
   RecordStatus status = parseIntegrityRecord(bytes.data(), bytes.size(), record, &parsedLength);
   if (status == RecordStatus::Valid && parsedLength != bytes.size()) return RecordStatus::Damaged;
-  if (status == RecordStatus::Valid) *recordStart = end - length;
+  // Every version ends with the record's own CRC and its length, so damage to a newer record
+  // (its version byte included) shows as damage, not as a record this reader cannot check.
+  if (status == RecordStatus::NewerVersion &&
+      readBigEndian(bytes.data() + bytes.size() - 8) != crc32Of(bytes.data(), bytes.size() - 8))
+    return RecordStatus::Damaged;
+  if (status == RecordStatus::Valid || status == RecordStatus::NewerVersion) *recordStart = end - length;
   return status;
 }
 

@@ -78,8 +78,10 @@ RecordStatus parseIntegrityRecord(const uint8_t* bytes, size_t size, IntegrityRe
 
 // Looks for the record from the end of an archive: its last 4 bytes give the record length, and
 // the record must lie after the payload's first byte (payloadStart). Valid gives the record and
-// *recordStart (its FF FF FF). Anything else means there is no valid record at the end (none was
-// written, it was cut or damaged, or bytes were appended). The stream position is changed.
+// *recordStart (its FF FF FF). NewerVersion, with *recordStart, is a record of a version this
+// reader does not know whose own CRC matches. Anything else means there is no valid record at the
+// end (none was written, it was cut or damaged, or bytes were appended). The stream position is
+// changed.
 RecordStatus findIntegrityRecordAtEnd(FILE* archive, int64_t payloadStart, IntegrityRecord& record,
                                       int64_t* recordStart);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/crc32.h"
 #include "support/kavri_runner.h"
 
 namespace kavri {
@@ -47,6 +48,17 @@ const std::string& archive() {
 
 size_t payloadStart() { return archive().find('\x1a') + 1; }
 size_t recordStart() { return withoutIntegrityRecord(archive()).size(); }
+
+// The archive as a later kavri with record version 2 would write it: intact, the record's CRC
+// made anew over the changed version byte.
+std::string withNewerRecord() {
+  std::string bytes = archive();
+  bytes[recordStart() + 7] = 2;
+  const size_t crcAt = bytes.size() - 8;
+  uint32_t crc = crc32Of(bytes.data() + recordStart(), crcAt - recordStart());
+  for (int i = 0; i < 4; ++i) bytes[crcAt + i] = static_cast<char>(crc >> (24 - 8 * i));
+  return bytes;
+}
 
 std::string flipped(std::string bytes, size_t at) {
   bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
@@ -100,6 +112,11 @@ TEST(ArchiveDamage, EveryDamageIsReportedAndLeavesNoWrongFile) {
        "second.bin: damaged (CRC expected ", {"first.bin"}},
       {"record byte flipped", [] { return flipped(archive(), recordStart() + 20); }, 1,
        "d.kv: damaged integrity record: its contents cannot be verified\n", both},
+      // A flipped version byte reads like a newer record; the record's own CRC tells them apart.
+      {"record version byte flipped", [] { return flipped(archive(), recordStart() + 7); }, 1,
+       "d.kv: damaged integrity record: its contents cannot be verified\n", both},
+      {"record of a newer version", [] { return withNewerRecord(); }, 0,
+       "d.kv: integrity record of a newer kavri: its contents cannot be verified\n", both, 1},
       {"bytes appended", [] { return archive() + "12345"; }, 1,
        "d.kv: 5 unexpected bytes after the end of the archive, not read\n", both},
       {"bytes appended to an archive without record", [] { return withoutIntegrityRecord(archive()) + "12345"; }, 1,
