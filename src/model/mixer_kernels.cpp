@@ -1,6 +1,6 @@
 #include "model/mixer_kernels.h"
 
-#include <array>
+#include "common/kernel_list.h"
 
 namespace kavri {
 
@@ -34,37 +34,22 @@ void adjustWeights(const int16_t* x, int16_t* w, int n, int err) {
 
 namespace {
 
-struct KernelList {
-  std::array<MixerKernels, 3> sets{};
-  size_t count = 0;
-  void add(const MixerKernels& k) { sets[count++] = k; }
-};
-
-KernelList detectKernels() {
-  KernelList found;
-  found.add({"scalar", scalar::weightedSum, scalar::adjustWeights});
+const KernelList<MixerKernels>& kernelList() {
+  static const KernelList<MixerKernels> list = [] {
+    KernelList<MixerKernels> found({"scalar", scalar::weightedSum, scalar::adjustWeights});
 #if KAVRI_X86
-  if (processorHasSse2()) found.add({"sse2", sse2::weightedSum, sse2::adjustWeights});
-  if (processorHasAvx2()) found.add({"avx2", avx2::weightedSum, avx2::adjustWeights});
+    found.addIf(processorHasSse2(), {"sse2", sse2::weightedSum, sse2::adjustWeights});
+    found.addIf(processorHasAvx2(), {"avx2", avx2::weightedSum, avx2::adjustWeights});
 #endif
-  return found;
-}
-
-const KernelList& kernelList() {
-  static const KernelList list = detectKernels();
+    return found;
+  }();
   return list;
 }
 
 }  // namespace
 
-std::span<const MixerKernels> availableMixerKernels() {
-  const KernelList& list = kernelList();
-  return {list.sets.data(), list.count};
-}
+std::span<const MixerKernels> availableMixerKernels() { return kernelList().all(); }
 
-const MixerKernels& selectedMixerKernels() {
-  const KernelList& list = kernelList();
-  return list.sets[list.count - 1];
-}
+const MixerKernels& selectedMixerKernels() { return kernelList().fastest(); }
 
 }  // namespace kavri

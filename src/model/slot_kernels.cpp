@@ -1,7 +1,6 @@
 #include "model/slot_kernels.h"
 
-#include <array>
-
+#include "common/kernel_list.h"
 #include "model/probability_tables.h"
 
 namespace kavri {
@@ -42,37 +41,22 @@ void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int
 
 namespace {
 
-struct KernelList {
-  std::array<SlotKernels, 3> sets{};
-  size_t count = 0;
-  void add(const SlotKernels& k) { sets[count++] = k; }
-};
-
-KernelList detectKernels() {
-  KernelList found;
-  found.add({"scalar", scalar::slotInputs});
+const KernelList<SlotKernels>& kernelList() {
+  static const KernelList<SlotKernels> list = [] {
+    KernelList<SlotKernels> found({"scalar", scalar::slotInputs});
 #if KAVRI_X86
-  if (processorHasSse2()) found.add({"sse2", sse2::slotInputs});
-  if (processorHasAvx2()) found.add({"avx2", avx2::slotInputs});
+    found.addIf(processorHasSse2(), {"sse2", sse2::slotInputs});
+    found.addIf(processorHasAvx2(), {"avx2", avx2::slotInputs});
 #endif
-  return found;
-}
-
-const KernelList& kernelList() {
-  static const KernelList list = detectKernels();
+    return found;
+  }();
   return list;
 }
 
 }  // namespace
 
-std::span<const SlotKernels> availableSlotKernels() {
-  const KernelList& list = kernelList();
-  return {list.sets.data(), list.count};
-}
+std::span<const SlotKernels> availableSlotKernels() { return kernelList().all(); }
 
-const SlotKernels& selectedSlotKernels() {
-  const KernelList& list = kernelList();
-  return list.sets[list.count - 1];
-}
+const SlotKernels& selectedSlotKernels() { return kernelList().fastest(); }
 
 }  // namespace kavri
