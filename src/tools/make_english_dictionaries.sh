@@ -14,6 +14,7 @@ SCOWL_SIZE=70
 SCOWL_ALL_SIZES=95
 SHORT_WORDS=500
 SAMPLE_TWO_LETTER_WORDS=4
+KEEP_ALL_BELOW_SIZE=50
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -51,15 +52,20 @@ awk 'NR == FNR { known[$0] = 1; next } ($0 in known)' known.txt ranked.txt >engl
 awk 'NR == FNR { known[$1] = 1; next } ($0 in known)' levels.txt ranked.txt >english-all.txt
 
 # vyk-en2.dic keeps each word's codeword length from its rank, and within a length orders the
-# words by commonness (the SCOWL size, with 20 counted as 35 and 55 as 60), then by spelling read
-# backwards. Its sample is the four most frequent two-letter words, which take no index and
+# words by commonness (the SCOWL size, with 20 counted as 35, 55 as 50 and 80 as 95), then by
+# spelling read backwards. It keeps the words whose codeword saves nothing only from the sizes
+# below $KEEP_ALL_BELOW_SIZE: a first build without --keep-all tells which words save bytes. Its sample is the four most frequent two-letter words, which take no index and
 # outweigh the older main list's sample in English prose, then words of the short list beyond
 # both older samples, which take none behind it. More two-letter words would also hit small
 # binary files by chance.
-awk '{ level = $2 == 20 ? 35 : ($2 == 55 ? 60 : $2); print $1, level }' levels.txt >grouped-levels.txt
+awk '{ level = $2 == 20 ? 35 : ($2 == 55 ? 50 : ($2 == 80 ? 95 : $2)); print $1, level }' levels.txt >grouped-levels.txt
 awk 'length($0) == 2' english-all.txt | head -n "$SAMPLE_TWO_LETTER_WORDS" >two-letter.txt
 
 "$KAVRI_DICT" --frequency-list --short "$SHORT_WORDS" "$OUT/vyk-short-en.dic" english.txt
 "$KAVRI_DICT" --frequency-list --after "$OUT/vyk-short-en.dic" "$OUT/vyk-en.dic" english.txt
 "$KAVRI_DICT" --frequency-list --after "$OUT/vyk-short-en.dic" --apart "$OUT/vyk-en.dic" --sample two-letter.txt \
-  --keep-all --order reversed --levels grouped-levels.txt "$OUT/vyk-en2.dic" english-all.txt
+  --order reversed --levels grouped-levels.txt saving.dic english-all.txt
+awk -v below="$KEEP_ALL_BELOW_SIZE" 'NR == FNR { size[$1] = $2; next } FILENAME == ARGV[2] { saves[$0] = 1; next }
+  ($0 in saves) || size[$0] < below' levels.txt saving.dic english-all.txt >english-kept.txt
+"$KAVRI_DICT" --frequency-list --after "$OUT/vyk-short-en.dic" --apart "$OUT/vyk-en.dic" --sample two-letter.txt \
+  --keep-all --order reversed --levels grouped-levels.txt "$OUT/vyk-en2.dic" english-kept.txt

@@ -99,9 +99,9 @@ struct PinnedArchive {
 
 TEST(ArchiveRegression, ArchivesOfRealFilesKeepTheirExactBytes) {
   const PinnedArchive pinned[] = {
-      {"0", "f57cc0a26b489fd341452d19471d6233803b5fbe221a8bf653137c682ba35080"},
-      {"1", "f5d5fbb21e033fb6820eb128e054898445679420398201dfacaa6eea6dbbefaf"},
-      {"5", "25282205622b66dc0db94c610fb94aec4038170eb1b8ab8f2b3f8d7288bd2f05"},
+      {"0", "57a3c48b548f54944373fc24a8ff5b1ac5e54cd09281f1008f1075751b2a183b"},
+      {"1", "2601dbdd164f4e5260b3e4fcaeb3333f895a0edcacbc4b2da149e3f57a7dfdfd"},
+      {"5", "5251d8e5919d9a797f5b7f77b6620db35ae1f9ac48c3d60112ab1347890b8222"},
   };
   ScratchDirectory dir;
   std::vector<std::string> names;
