@@ -9,10 +9,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$corpus"
 cd "$work"
 
-fetch() {  # package: download and unpack into ./root
-  apt-get download "$1" >/dev/null 2>&1
-  dpkg-deb -x "$1"_*.deb root
-}
+# shellcheck source=fetch_package.sh
+source "$here/fetch_package.sh"
 
 command -v djpeg >/dev/null || apt-get install -y libjpeg-turbo-progs >/dev/null
 

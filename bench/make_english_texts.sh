@@ -10,10 +10,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
 cd "$work"
 
-fetch() {  # package: download and unpack into ./root
-  apt-get download "$1" >/dev/null 2>&1
-  dpkg-deb -x "$1"_*.deb root
-}
+# shellcheck source=fetch_package.sh
+source "$here/fetch_package.sh"
 
 fetch bible-kjv
 fetch bible-kjv-text
