@@ -8,6 +8,46 @@ namespace kavri {
 
 enum class CoderMode { Encode = 0, Decode = 1 };
 
+// The coder's 32-bit interval [x1, x2], narrowed by each bit.
+struct CoderInterval {
+  uint32_t x1 = 0;
+  uint32_t x2 = 0xFFFFFFFFu;
+
+  // Where the interval splits for p, the 12-bit probability (0..4095) of a 1.
+  uint32_t middle(int p) const {
+    uint32_t q = static_cast<uint32_t>(p);
+    if (q < 2048) ++q;
+    uint32_t range = x2 - x1;
+    return x1 + (range >> 12) * q + (((range & 0xFFF) * q) >> 12);
+  }
+  void narrow(int bit, uint32_t xmid) {
+    if (bit)
+      x2 = xmid;
+    else
+      x1 = xmid + 1;
+  }
+  // Whether both ends share their top byte, which is then final.
+  bool topByteSettled() const { return ((x1 ^ x2) & 0xFF000000u) == 0; }
+  // Returns the settled top byte and widens the interval past it.
+  int shiftOut() {
+    int top = static_cast<int>(x2 >> 24);
+    x1 <<= 8;
+    x2 = (x2 << 8) | 255;
+    return top;
+  }
+};
+
+// Codes an encoder's bytes elsewhere, behind the caller (see EncodePipeline).
+class DeferredEncoder {
+ public:
+  virtual ~DeferredEncoder() = default;
+  // Codes the 8 bits of c, the top one first.
+  virtual void encodeByte(int c) = 0;
+  // Returns once every bit given is coded and its bytes are in the archive, with the interval's
+  // low end.
+  virtual uint32_t settle() = 0;
+};
+
 // Carry-less binary arithmetic coder on a 32-bit interval. Each bit is coded at the 12-bit
 // probability of the Predictor, which is told every coded bit before the next one is split.
 // Predictor needs: int p (0..4095, P(bit = 1)) and void update(int bit) that sets p.
@@ -27,22 +67,19 @@ class ArithmeticCoder {
       for (int i = 0; i < 4; ++i) x_ = (x_ << 8) | nextByte();
   }
 
+  // Encode mode, before the first bit: the bytes are coded by encoder instead, which writes
+  // them to this archive; settle() and flush() wait for it.
+  void codeElsewhere(DeferredEncoder* encoder) { deferred_ = encoder; }
+
   // Encode: codes bit and returns it. Decode: ignores bit and returns the decoded one.
   int codeBit(int bit) {
-    uint32_t p = static_cast<uint32_t>(predictor_.p);
-    uint32_t q = p < 2048 ? p + 1 : p;
-    uint32_t range = x2_ - x1_;
-    uint32_t xmid = x1_ + (range >> 12) * q + (((range & 0xFFF) * q) >> 12);
+    uint32_t xmid = interval_.middle(predictor_.p);
     if (mode_ == CoderMode::Decode) bit = x_ <= xmid;
-    if (bit)
-      x2_ = xmid;
-    else
-      x1_ = xmid + 1;
+    interval_.narrow(bit, xmid);
     predictor_.update(bit);
-    while (((x1_ ^ x2_) & 0xFF000000u) == 0) {
-      if (mode_ == CoderMode::Encode) std::putc(static_cast<int>(x2_ >> 24), archive_);
-      x1_ <<= 8;
-      x2_ = (x2_ << 8) | 255;
+    while (interval_.topByteSettled()) {
+      int top = interval_.shiftOut();
+      if (mode_ == CoderMode::Encode) std::putc(top, archive_);
       if (mode_ == CoderMode::Decode) x_ = (x_ << 8) | nextByte();
     }
     return bit;
@@ -50,7 +87,15 @@ class ArithmeticCoder {
 
   void encodeByte(int c) {
     stopIfInterrupted();
+    if (deferred_) {
+      deferred_->encodeByte(c);
+      return;
+    }
     for (int i = 7; i >= 0; --i) codeBit((c >> i) & 1);
+  }
+  // Encode mode: returns once every byte coded so far is in the archive.
+  void settle() {
+    if (deferred_) interval_.x1 = deferred_->settle();
   }
   int decodeByte() {
     stopIfInterrupted();
@@ -60,7 +105,9 @@ class ArithmeticCoder {
   }
   // Encode mode: writes the top byte of x1, the archive's last byte. Decode mode: nothing.
   void flush() {
-    if (mode_ == CoderMode::Encode) std::putc(static_cast<int>(x1_ >> 24), archive_);
+    if (mode_ != CoderMode::Encode) return;
+    settle();
+    std::putc(static_cast<int>(interval_.x1 >> 24), archive_);
   }
 
   CoderMode mode() const { return mode_; }
@@ -77,9 +124,9 @@ class ArithmeticCoder {
   CoderMode mode_;
   FILE* archive_;
   Predictor& predictor_;
-  uint32_t x1_ = 0;
-  uint32_t x2_ = 0xFFFFFFFFu;
+  CoderInterval interval_;
   uint32_t x_ = 0;
+  DeferredEncoder* deferred_ = nullptr;
   int64_t available_;
   int64_t bytesRead_ = 0;
 

@@ -42,4 +42,11 @@ inline void prefetchLine(const void* address) {
 #endif
 }
 
+// Tells the processor the caller is spinning on a value another thread will change.
+inline void spinPause() {
+#if KAVRI_X86
+  __builtin_ia32_pause();
+#endif
+}
+
 }  // namespace kavri

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "coder/encode_pipeline.h"
 #include "coder/payload_coder.h"
 #include "common/crc32.h"
 #include "common/memory_ledger.h"
@@ -24,6 +25,7 @@
 #include "frontend/metadata_field.h"
 #include "frontend/output_names.h"
 #include "frontend/progress_display.h"
+#include "model/map_scheduler.h"
 #include "platform/clock.h"
 #include "platform/error_text.h"
 #include "platform/file_metadata.h"
@@ -117,6 +119,15 @@ int32_t CreateRun::run() {
   const int64_t payloadStart = fileLength(archive_);  // the payload is appended after the header
   BitPredictor predictor;  // after MEM, which it and its models size themselves by
   PayloadCoder coder(CoderMode::Encode, archive_, predictor);
+  // With a second thread the mixing and coding run behind the models on it (same bytes).
+  std::unique_ptr<EncodePipeline> pipeline;
+  if (modelThreads() > 1) {
+    pipeline = std::make_unique<EncodePipeline>(predictor, archive_);
+    if (pipeline->running())
+      coder.codeElsewhere(pipeline.get());
+    else
+      pipeline.reset();
+  }
   coder_ = &coder;
   int64_t coderPosition = payloadStart;
   seekStream(archive_, headerPosition);
@@ -159,6 +170,7 @@ void CreateRun::storeEntry(const std::string& name, int32_t size) {
   FileMetadata metadata;
   if (captureMetadata(file, &metadata)) addMetadataField(entry, metadata);
   bool complete = compressFile(*filter, type, file, size, *coder_, &entry.contentCrc);
+  coder_->settle();
   failOnArchiveError();
   if (!complete) failRun(name + ": file changed while it was being stored");
   // The archive holds what the header promised; bytes added since the listing are not stored.

@@ -3,13 +3,13 @@
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
 #include "model/state_table.h"
-#include "model/weight_mixer.h"
+#include "model/mixer_inputs.h"
 
 namespace kavri {
 
 BilevelImageModel::BilevelImageModel(const PredictorState& state) : state_(state), pixelStates_(kStateCount) {}
 
-int BilevelImageModel::predict(WeightMixer& mixer) {
+int BilevelImageModel::predict(MixerInputs& mixer) {
   const PredictorState& s = state_;
   const int bit = s.lastBit;
   for (uint32_t context : pixelContext_) pixelStates_[context] = static_cast<uint8_t>(nextState(pixelStates_[context], bit));

@@ -7,7 +7,7 @@
 namespace kavri {
 
 struct PredictorState;
-class WeightMixer;
+class MixerInputs;
 
 // One-bit images with rows of 216 bytes (1728 pixels, a fax scan line). Each pixel is predicted
 // from its neighbours in the current row and the three rows above through three bit-history
@@ -26,7 +26,7 @@ class BilevelImageModel {
 
   // Called once per general-path bit after the predictor state has moved on to the next bit:
   // learns lastBit, shifts in the newest pixels and adds exactly 3 inputs. Returns 0.
-  int predict(WeightMixer& mixer);
+  int predict(MixerInputs& mixer);
 
   // Table index of context i (0..2) for the next bit, and the pixel histories; for inspection.
   uint32_t pixelContext(int i) const { return pixelContext_[i]; }

@@ -2,6 +2,7 @@
 
 #include "common/memory_ledger.h"
 #include "model/bilevel_image_model.h"
+#include "model/bit_record.h"
 #include "model/general_context_model.h"
 #include "model/jpeg_model.h"
 #include "model/map_scheduler.h"
@@ -30,16 +31,17 @@ BitPredictor::~BitPredictor() = default;
 void BitPredictor::createModels() {
   refinement_ = std::make_unique<RefinementChain>();
   generalModel_ = std::make_unique<GeneralContextModel>(state_);
-  mixer_ = std::make_unique<WeightMixer>(400, 1024, 4, 128);
+  mixer_ = std::make_unique<WeightMixer>(BitRecord::kInputCapacity, BitRecord::kWeightSets, BitRecord::kSelectionCapacity, 128);
   jpegModel_ = std::make_unique<JpegModel>(state_);
   matchPredictor_ = std::make_unique<MatchPredictor>(state_);
   rasterModel_ = std::make_unique<RasterImageModel>(state_);
+  mixing_ = {mixer_.get(), refinement_.get()};
   if (MemoryLedger::mem() >= GeneralContextModel::kTextModelsMem) {
     wordModel_ = std::make_unique<WordContextModel>(state_);
     skipModel_ = std::make_unique<SkipContextModel>(state_);
     bilevelModel_ = std::make_unique<BilevelImageModel>(state_);
     recordModel_ = std::make_unique<RecordModel>(state_);
-    if (int threads = modelThreads(); threads > 1)
+    if (int threads = modelThreads(); threads > 1 && !mixesElsewhere_)
       parallelPath_ = std::make_unique<ParallelGeneralPath>(state_, *generalModel_, *wordModel_, *skipModel_,
                                                             *bilevelModel_, *recordModel_, threads);
   }
@@ -49,20 +51,45 @@ void BitPredictor::update(int bit) {
   // Nothing books memory between the points where the first update used to create each model
   // (the first bit takes the general path), so all are created together at its start.
   if (!mixer_) createModels();
-  PredictorState& s = state_;
-  s.takeBit(bit);
-  RefinementChain::Contexts refineContexts = RefinementChain::contextsFor(s.partialByte, s.back(1), s.back(2), s.back(3));
+  state_.takeBit(bit);
+  RefinementChain::Contexts refineContexts = nextRefineContexts();
   refinement_->prefetch(refineContexts);
-
-  int mixed = mixModels();
+  mixer_->learn(bit);
+  addModelInputs(*mixer_);
+  int mixed = mixer_->mixOutput();
   refinement_->learn(bit);
   p = refinement_->refine(mixed, refineContexts);
 }
 
-int BitPredictor::mixModels() {
+void BitPredictor::moveModels(int bit, BitRecord& record) {
+  if (!mixer_) createModels();
+  state_.takeBit(bit);
+  record.clear();
+  record.bit = bit;
+  record.contexts = nextRefineContexts();
+  addModelInputs(record);
+}
+
+int BitPredictor::mixRecord(const BitRecord& record) {
+  RefinementChain& refinement = *mixing_.refinement;
+  WeightMixer& mixer = *mixing_.mixer;
+  refinement.prefetch(record.contexts);
+  mixer.learn(record.bit);
+  mixer.take(record);
+  for (const DeferredSlots& deferred : record.deferred())
+    HashedContextMap::fillDeferredSlots(deferred, mixer.inputAt(deferred.offset));
+  int mixed = mixer.mixOutput();
+  refinement.learn(record.bit);
+  return refinement.refine(mixed, record.contexts);
+}
+
+RefinementChain::Contexts BitPredictor::nextRefineContexts() const {
   const PredictorState& s = state_;
-  WeightMixer& mixer = *mixer_;
-  mixer.learn(s.lastBit);
+  return RefinementChain::contextsFor(s.partialByte, s.back(1), s.back(2), s.back(3));
+}
+
+void BitPredictor::addModelInputs(MixerInputs& mixer) {
+  const PredictorState& s = state_;
   mixer.addInput(256);  // seen first by every weight set
 
   int jpeg = jpegModel_->predict(mixer);
@@ -89,10 +116,9 @@ int BitPredictor::mixModels() {
       mixGeneralPath(mixer);
       break;
   }
-  return mixer.mixOutput();
 }
 
-void BitPredictor::mixGeneralPath(WeightMixer& mixer) {
+void BitPredictor::mixGeneralPath(MixerInputs& mixer) {
   if (parallelPath_ && parallelPath_->takesNextBit()) {
     parallelPath_->mix(mixer);
     return;

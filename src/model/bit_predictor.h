@@ -3,17 +3,19 @@
 
 #include "model/history_buffer.h"
 #include "model/predictor_state.h"
+#include "model/refinement_chain.h"
 
 namespace kavri {
 
 class BilevelImageModel;
+class BitRecord;
 class GeneralContextModel;
 class JpegModel;
+class MixerInputs;
 class MatchPredictor;
 class ParallelGeneralPath;
 class RasterImageModel;
 class RecordModel;
-class RefinementChain;
 class SkipContextModel;
 class WeightMixer;
 class WordContextModel;
@@ -45,6 +47,14 @@ class BitPredictor {
   int p = 2048;
   void update(int bit);
 
+  // update split in two for a mixer on another thread. moveModels moves the models on with bit
+  // and puts their work for the next bit into record; mixRecord, on the mixing thread and in the
+  // same order, does the rest and returns what update would have set p to (p is left alone). Say mixesElsewhere() before the first
+  // bit, so that no other model threads start; then only these two are used.
+  void mixesElsewhere() { mixesElsewhere_ = true; }
+  void moveModels(int bit, BitRecord& record);
+  int mixRecord(const BitRecord& record);
+
   // The type of the member whose stream is coded next (0 while a type byte is coded).
   void setFilterType(int type) { state_.filterType = type; }
   const PredictorState& state() const { return state_; }
@@ -64,9 +74,10 @@ class BitPredictor {
 
  private:
   void createModels();
-  // The mixed 12-bit probability of the next bit, before refinement.
-  int mixModels();
-  void mixGeneralPath(WeightMixer& mixer);
+  RefinementChain::Contexts nextRefineContexts() const;
+  // Every model's inputs and selections for the next bit, in the format's order.
+  void addModelInputs(MixerInputs& mixer);
+  void mixGeneralPath(MixerInputs& mixer);
 
   HistoryBuffer history_;
   PredictorState state_;
@@ -86,6 +97,14 @@ class BitPredictor {
   // before the models they run.
   std::unique_ptr<ParallelGeneralPath> parallelPath_;
   int imageColumn_ = 0;  // counts image-path bits, 0..23
+  bool mixesElsewhere_ = false;
+  // All mixRecord reads of the predictor, on cache lines of their own: the model thread writes
+  // the fields around them on every bit.
+  struct alignas(64) MixingSide {
+    WeightMixer* mixer = nullptr;
+    RefinementChain* refinement = nullptr;
+  };
+  MixingSide mixing_;
 };
 
 }  // namespace kavri

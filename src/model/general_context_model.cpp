@@ -5,7 +5,7 @@
 #include "common/memory_ledger.h"
 #include "model/next_byte_view.h"
 #include "model/predictor_state.h"
-#include "model/weight_mixer.h"
+#include "model/mixer_inputs.h"
 
 namespace kavri {
 
@@ -18,7 +18,7 @@ GeneralContextModel::GeneralContextModel(const PredictorState& state)
 
 GeneralContextModel::~GeneralContextModel() = default;
 
-void GeneralContextModel::mixContexts(WeightMixer& mixer) {
+void GeneralContextModel::mixContexts(MixerInputs& mixer) {
   const PredictorState& s = state_;
   if (s.bitIndex == 0) {
     // A zero byte still moves the hashes on: each byte enters as its value plus 1.
@@ -44,7 +44,7 @@ void GeneralContextModel::mixContexts(WeightMixer& mixer) {
   if (s.bitIndex == 7) prefetchNextByte();
 }
 
-void GeneralContextModel::selectWeightSets(WeightMixer& mixer) {
+void GeneralContextModel::selectWeightSets(MixerInputs& mixer) {
   const PredictorState& s = state_;
   int c1 = s.back(1);
   int c2 = s.back(2);
@@ -94,7 +94,7 @@ void GeneralContextModel::mixOrderMap(InputBuffer& inputs, RandomWords& words) {
   }
 }
 
-void GeneralContextModel::mixRunTables(WeightMixer& mixer) {
+void GeneralContextModel::mixRunTables(MixerInputs& mixer) {
   const PredictorState& s = state_;
   if (s.bitIndex == 0) {
     runTable1_.locate(orderHash_[7], s.back(1));
@@ -146,7 +146,7 @@ uint32_t GeneralContextModel::x86ContextAt(const History& s, int i) {
          (static_cast<uint32_t>(i > 4 ? s.back(1) : 0) << 20);
 }
 
-void GeneralContextModel::mixX86Contexts(WeightMixer& mixer) {
+void GeneralContextModel::mixX86Contexts(MixerInputs& mixer) {
   if (!x86Map_) x86Map_ = std::make_unique<HashedContextMap>(static_cast<uint32_t>(MemoryLedger::mem()) * 2, 12);
   if (state_.bitIndex == 0)
     for (int i = 0; i < 12; ++i) x86Map_->setContext(i, x86Context(i));

@@ -9,7 +9,7 @@
 namespace kavri {
 
 struct PredictorState;
-class WeightMixer;
+class MixerInputs;
 
 // The contexts of the predictor's general path, for ordinary data: order-0..6, 8 and 14 contexts
 // in one HashedContextMap, byte runs after orders 7, 10 and 12 in three BucketTables and, for x86
@@ -29,11 +29,11 @@ class GeneralContextModel {
   ~GeneralContextModel();
 
   // First on the path: adds 54 inputs from orderMap, then 3 run inputs.
-  void mixContexts(WeightMixer& mixer);
+  void mixContexts(MixerInputs& mixer);
   // For x86 members from MEM 131072 on, after BilevelImageModel: adds 72 inputs from x86Map.
-  void mixX86Contexts(WeightMixer& mixer);
+  void mixX86Contexts(MixerInputs& mixer);
   // Last on the path: exactly four selections (weight sets 8..263, 264..519, 520..647, 648..903).
-  void selectWeightSets(WeightMixer& mixer);
+  void selectWeightSets(MixerInputs& mixer);
 
   // The same path in pieces for ParallelGeneralPath, which runs the maps on other threads; the
   // map pieces draw their random words from words and add their inputs to inputs.
@@ -42,7 +42,7 @@ class GeneralContextModel {
   // The order map's part of mixContexts (54 inputs).
   void mixOrderMap(InputBuffer& inputs, RandomWords& words);
   // The run tables' part of mixContexts (3 inputs), after mixOrderMap's inputs.
-  void mixRunTables(WeightMixer& mixer);
+  void mixRunTables(MixerInputs& mixer);
   // mixX86Contexts; createX86Map must have made the map first.
   void mixX86Contexts(InputBuffer& inputs, RandomWords& words);
   void createX86Map();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -10,9 +11,12 @@
 #include "common/compiler.h"
 #include "model/hashing.h"
 #include "model/state_table.h"
-#include "model/weight_mixer.h"
+#include "model/mixer_inputs.h"
 
 namespace kavri {
+
+static_assert(DeferredSlots::kMaxSlots == HashedContextMap::kMaxSlots);
+static_assert(std::is_same_v<decltype(DeferredSlots::slotInputs), decltype(SlotKernels::slotInputs)>);
 
 namespace {
 constexpr uint32_t kBucketBytes = 64;
@@ -118,19 +122,46 @@ uint32_t HashedContextMap::findOtherSlot(uint32_t bucketOffset, uint32_t check) 
   return slot;
 }
 
-int HashedContextMap::mixInto(WeightMixer& mixer, int bit) {
-  alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
+int HashedContextMap::mixInto(MixerInputs& mixer, int bit) {
   auto draw = [] { return nextRandom(); };
-  int nonEmpty = update(bit, draw, inputs);
+  if (mixer.defersSlots()) {
+    DeferredSlots& deferred = mixer.deferSlots(historyMaps_.get(), slotInputs_, slotCount_, bit);
+    return moveSlots(bit, draw, deferred.runs, deferred.states);
+  }
+  alignas(32) int16_t runs[kMaxSlots] = {};
+  alignas(32) uint8_t states[kMaxSlots] = {};
+  alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
+  int nonEmpty = moveSlots(bit, draw, runs, states);
+  historyInputs(historyMaps_.get(), slotInputs_, slotCount_, bit, runs, states, inputs);
   mixer.addInputs(inputs, kInputsPerSlot * slotCount_);
   return nonEmpty;
 }
 
 int HashedContextMap::mixInto(InputBuffer& buffer, int bit, RandomWords& words) {
+  alignas(32) int16_t runs[kMaxSlots] = {};
+  alignas(32) uint8_t states[kMaxSlots] = {};
   alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
-  int nonEmpty = update(bit, words, inputs);
+  int nonEmpty = moveSlots(bit, words, runs, states);
+  historyInputs(historyMaps_.get(), slotInputs_, slotCount_, bit, runs, states, inputs);
   buffer.addInputs(inputs, kInputsPerSlot * slotCount_);
   return nonEmpty;
+}
+
+void HashedContextMap::fillDeferredSlots(const DeferredSlots& deferred, int16_t* out) {
+  alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
+  historyInputs(deferred.histories, deferred.slotInputs, deferred.count, deferred.bit, deferred.runs, deferred.states,
+                inputs);
+  std::memcpy(out, inputs, sizeof(int16_t) * static_cast<size_t>(deferred.kept));
+}
+
+void HashedContextMap::historyInputs(HistoryMap* histories, decltype(SlotKernels::slotInputs) slotInputs, int count,
+                                     int bit, const int16_t* runs, const uint8_t* states, int16_t* inputs) {
+  alignas(32) uint16_t probabilities[kMaxSlots] = {};
+  for (int i = 0; i < count; ++i) {
+    histories[i].learn(bit);
+    probabilities[i] = static_cast<uint16_t>(histories[i].predict(states[i]));
+  }
+  slotInputs(runs, probabilities, states, count, inputs);
 }
 
 int HashedContextMap::drawsOfNextCall(int bit) {
@@ -173,7 +204,7 @@ int HashedContextMap::drawsOfNextCall(int bit) {
 }
 
 template <class Draw>
-int HashedContextMap::update(int bit, Draw& draw, int16_t* inputs) {
+int HashedContextMap::moveSlots(int bit, Draw& draw, int16_t* runValues, uint8_t* nextStates) {
   ownPartialByte_ = 2 * ownPartialByte_ + bit;
   if (ownPartialByte_ >= 256) {
     ownLastByte_ = ownPartialByte_ - 256;
@@ -197,10 +228,9 @@ int HashedContextMap::update(int bit, Draw& draw, int16_t* inputs) {
                                : phase == 1 ? 1 + static_cast<uint32_t>(partialByte & 1)
                                             : 3 + static_cast<uint32_t>(partialByte & 3);
 
-  // First every table access, slot by slot in order: a lookup may reuse a slot that a later
-  // context slot still points into. Lanes past slotCount stay 0 for the kernel.
-  alignas(32) int16_t runValues[kMaxSlots] = {};
-  alignas(32) uint8_t nextStates[kMaxSlots] = {};
+  // Every table access, slot by slot in order: a lookup may reuse a slot that a later context
+  // slot still points into.
+  int nonEmpty = 0;
   for (int i = 0; i < slotCount; ++i) {
     uint8_t* state = table + current[i];
     *state = static_cast<uint8_t>(nextStateDamped(*state, bit, draw));
@@ -213,19 +243,8 @@ int HashedContextMap::update(int bit, Draw& draw, int16_t* inputs) {
     runValues[i] = static_cast<int16_t>(
         bitsSinceSet < 8 ? runInput(loadRunRecord(table + run[i]), bitsSinceSet, partialByte) : 0);
     nextStates[i] = table[current[i]];
-  }
-
-  // Then the slots' HistoryMaps, and the inputs from what they say.
-  HistoryMap* const historyMaps = historyMaps_.get();
-  alignas(32) uint16_t probabilities[kMaxSlots] = {};
-  int nonEmpty = 0;
-  for (int i = 0; i < slotCount; ++i) {
-    HistoryMap& history = historyMaps[i];
-    history.learn(bit);
-    probabilities[i] = static_cast<uint16_t>(history.predict(nextStates[i]));
     nonEmpty += nextStates[i] != 0;
   }
-  slotInputs_(runValues, probabilities, nextStates, slotCount, inputs);
 
   // Every count from 8 on behaves the same, so the counter stops there instead of overflowing.
   if (bitsSinceSet_ < 8) ++bitsSinceSet_;

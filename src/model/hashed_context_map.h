@@ -6,12 +6,12 @@
 #include "common/aligned_array.h"
 #include "model/hashing.h"
 #include "model/input_buffer.h"
+#include "model/mixer_inputs.h"
 #include "model/run_record.h"
 #include "model/slot_kernels.h"
 
 namespace kavri {
 
-class WeightMixer;
 
 // Bit histories of the current byte under K context slots, kept in a bucketed hash table, plus
 // one RunRecord per context (the byte that followed it last time and how often in a row).
@@ -54,8 +54,12 @@ class HashedContextMap {
 
   // bit is the bit coded last. Updates every slot's history with it, finds the histories for the
   // next bit, adds 6 * K inputs to mixer and returns how many slots have a non-zero state for the
-  // next bit (0..K).
-  int mixInto(WeightMixer& mixer, int bit);
+  // next bit (0..K). Where the mixer defers slots, the inputs are left to fillDeferredSlots.
+  int mixInto(MixerInputs& mixer, int bit);
+
+  // Fills the inputs a mixInto deferred, at out, through the map's HistoryMaps: where the mixing
+  // runs, once per deferral and in the order of the deferrals of each map.
+  static void fillDeferredSlots(const DeferredSlots& deferred, int16_t* out);
 
   // The same for a map that runs off the main thread: the inputs go to inputs, and the damped
   // state updates draw their random words from words, in order, instead of nextRandom().
@@ -81,9 +85,14 @@ class HashedContextMap {
   // The part of findSlot after the most recent slot did not match.
   uint32_t findOtherSlot(uint32_t bucketOffset, uint32_t check);
   void prefetchBucket(uint32_t contextHash, int partialByte) const;
-  // mixInto, drawing random words from draw() and writing the 6 * K inputs to inputs.
+  // The table half of mixInto, drawing random words from draw(): writes each slot's run input
+  // and next state and returns how many of those states are non-zero.
   template <class Draw>
-  int update(int bit, Draw& draw, int16_t* inputs);
+  int moveSlots(int bit, Draw& draw, int16_t* runs, uint8_t* states);
+  // The HistoryMap half: the count histories learn bit, then the 6 * count inputs of the next
+  // states are written to inputs.
+  static void historyInputs(HistoryMap* histories, decltype(SlotKernels::slotInputs) slotInputs, int count, int bit,
+                            const int16_t* runs, const uint8_t* states, int16_t* inputs);
 
   int slotCount_;
   uint32_t bucketMask_;

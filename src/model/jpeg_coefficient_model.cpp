@@ -112,7 +112,7 @@ void JpegCoefficientModel::hashContexts(const JpegParser& decoder, uint32_t part
   hash[18] = combineHash(19, partialCode, kZigzagRow[zigzag], comp);
 }
 
-bool JpegCoefficientModel::predict(const JpegParser& decoder, WeightMixer& mixer) {
+bool JpegCoefficientModel::predict(const JpegParser& decoder, MixerInputs& mixer) {
   const int bit = state_.lastBit;
   uint8_t* states = coefStates_.data();
 

@@ -32,7 +32,7 @@ class JpegCoefficientModel {
   // Updates the states with the bit just coded and adds exactly one input to mixer. Returns false,
   // adding nothing, when the decoder's MCU position lies outside its block tables (the caller
   // then abandons the image).
-  bool predict(const JpegParser& decoder, WeightMixer& mixer);
+  bool predict(const JpegParser& decoder, MixerInputs& mixer);
 
   // Offset of byte 2 (the context's own state) of the element that now holds context hash h;
   // moves it to the front of its bucket, replacing a low-priority element if h is new.

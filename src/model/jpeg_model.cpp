@@ -5,7 +5,7 @@ namespace kavri {
 JpegModel::JpegModel(const PredictorState& state) : state_(state), parser_(state) {}
 JpegModel::~JpegModel() = default;
 
-int JpegModel::predict(WeightMixer& mixer) {
+int JpegModel::predict(MixerInputs& mixer) {
   if (!parser_.update()) return parser_.reportedJpeg();
   if (!coefficientModel_) coefficientModel_ = std::make_unique<JpegCoefficientModel>(state_);
   if (!coefficientModel_->predict(parser_, mixer)) {

@@ -7,7 +7,7 @@
 namespace kavri {
 
 struct PredictorState;
-class WeightMixer;
+class MixerInputs;
 
 // Baseline JPEG images in the coded data: the parser follows their markers and decodes their scan
 // bit by bit; inside a scan the coefficient model predicts each bit from the decoder's state.
@@ -22,7 +22,7 @@ class JpegModel {
   // it adds nothing and returns the flag taken at the start of the byte: 1 if scan data had been
   // located by then, else 0. The predictor takes its JPEG path while the result is not 0, so the
   // path changes only at byte boundaries.
-  int predict(WeightMixer& mixer);
+  int predict(MixerInputs& mixer);
 
   const JpegParser& parser() const { return parser_; }
   // Null until the first scan of the run has been located.

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
+#include "common/compiler.h"
 #include "model/state_table.h"
 
 namespace kavri {
@@ -14,14 +12,6 @@ namespace {
 
 int configuredThreads = 0;  // 0: the default
 bool alwaysWorkers = false;
-
-inline void spinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-  _mm_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
 
 using Clock = std::chrono::steady_clock;
 // How long a worker spins for the next bit before it blocks, and how long the main thread

@@ -5,7 +5,7 @@
 #include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
-#include "model/weight_mixer.h"
+#include "model/mixer_inputs.h"
 
 namespace kavri {
 
@@ -13,7 +13,7 @@ MatchPredictor::MatchPredictor(const PredictorState& state)
     : state_(state),
       positionTable_(static_cast<size_t>(MemoryLedger::mem())), hashMask_(static_cast<uint32_t>(MemoryLedger::mem()) - 1) {}
 
-int MatchPredictor::predict(WeightMixer& mixer) {
+int MatchPredictor::predict(MixerInputs& mixer) {
   int inputs[2];
   int length = update(inputs);
   mixer.addInput(inputs[0]);

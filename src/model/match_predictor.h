@@ -6,7 +6,7 @@
 namespace kavri {
 
 struct PredictorState;
-class WeightMixer;
+class MixerInputs;
 
 // Predicts each bit from the byte that followed the most recent earlier occurrence of the last
 // few bytes. At a byte start it hashes the recent bytes (a multiplier with the factor 8 drops a
@@ -25,7 +25,7 @@ class MatchPredictor {
   // inputs: s * 4 * scaledLog(L) and s * 64 * min(L, 32), where L is the verified length and s
   // is +1 or -1 for the bit the match expects; both 0 without a valid match. Returns the length
   // found at the start of the byte (0..2048), which stays put while the byte is coded.
-  int predict(WeightMixer& mixer);
+  int predict(MixerInputs& mixer);
 
   // What predict does, handing back the two inputs instead of adding them.
   int update(int inputs[2]);

@@ -7,7 +7,7 @@
 #include "model/predictor_state.h"
 #include "model/record_model.h"
 #include "model/skip_context_model.h"
-#include "model/weight_mixer.h"
+#include "model/mixer_inputs.h"
 #include "model/word_context_model.h"
 
 namespace kavri {
@@ -64,7 +64,7 @@ ParallelGeneralPath::ParallelGeneralPath(const PredictorState& state, GeneralCon
       bilevel_(bilevel),
       scheduler_(unitsFor(general, word, skip, record, threads), threads) {}
 
-void ParallelGeneralPath::mix(WeightMixer& mixer) {
+void ParallelGeneralPath::mix(MixerInputs& mixer) {
   const bool x86 = state_.filterType == FILTER_X86;
   if (x86) general_.createX86Map();
   if (state_.bitIndex == 0) general_.startByteOfMaps();

@@ -7,7 +7,7 @@ class BilevelImageModel;
 class GeneralContextModel;
 class RecordModel;
 class SkipContextModel;
-class WeightMixer;
+class MixerInputs;
 class WordContextModel;
 struct PredictorState;
 
@@ -27,7 +27,7 @@ class ParallelGeneralPath {
   // one thread (the same bytes either way).
   bool takesNextBit() { return scheduler_.takesNextBit(); }
   // In place of the path on one thread, for a bit takesNextBit accepted.
-  void mix(WeightMixer& mixer);
+  void mix(MixerInputs& mixer);
 
  private:
   const PredictorState& state_;

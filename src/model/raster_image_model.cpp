@@ -6,7 +6,7 @@
 #include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
-#include "model/weight_mixer.h"
+#include "model/mixer_inputs.h"
 
 namespace kavri {
 
@@ -14,7 +14,7 @@ DirectContextMap::DirectContextMap(uint32_t entries) : entries_(entries), table_
   for (uint32_t i = 0; i < entries; ++i) table_[i] = 32768;
 }
 
-void DirectContextMap::mixInto(WeightMixer& mixer, int lastBit, int partialByte) {
+void DirectContextMap::mixInto(MixerInputs& mixer, int lastBit, int partialByte) {
   int v = table_[current_];
   table_[current_] = static_cast<uint16_t>(v + (((lastBit << 16) - v + 64) >> 7));
   current_ = base_ + static_cast<uint32_t>(partialByte);
@@ -50,7 +50,7 @@ RasterImageModel::RasterImageModel(const PredictorState& state)
                     DirectContextMap(0x10000), DirectContextMap(0x10000), DirectContextMap(0x20000)},
       imageMap_(static_cast<uint32_t>(MemoryLedger::mem()) * 4u, kSlots) {}
 
-int RasterImageModel::predict(WeightMixer& mixer) {
+int RasterImageModel::predict(MixerInputs& mixer) {
   const PredictorState& s = state_;
   if (s.bitIndex == 0) detectHeaders();
   if (s.position > imageEnd_) {

@@ -7,7 +7,7 @@
 namespace kavri {
 
 struct PredictorState;
-class WeightMixer;
+class MixerInputs;
 
 // Direct table from (context, partial byte) to a 16-bit probability, learning at rate 1/128.
 // Per bit: setContext at byte starts, then one mixInto that adds exactly one input.
@@ -19,7 +19,7 @@ class DirectContextMap {
   void setContext(int32_t v) { base_ = (static_cast<uint32_t>(v) << 8) & (entries_ - 256); }
   // Moves the entry of the latest prediction toward lastBit, then adds logit of the entry for
   // partialByte, the bits of the current byte with a leading 1.
-  void mixInto(WeightMixer& mixer, int lastBit, int partialByte);
+  void mixInto(MixerInputs& mixer, int lastBit, int partialByte);
 
  private:
   uint32_t entries_;
@@ -47,7 +47,7 @@ class RasterImageModel {
   explicit RasterImageModel(const PredictorState& state);
 
   // Called once per bit. Returns rowBytes while the image is active, else 0.
-  int predict(WeightMixer& mixer);
+  int predict(MixerInputs& mixer);
 
   // For inspection.
   int32_t rowBytes() const { return rowBytes_; }

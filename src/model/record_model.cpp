@@ -24,7 +24,7 @@ RecordModel::RecordModel(const PredictorState& state)
       pairSeen_(65536),
       recordMap_(static_cast<uint32_t>(MemoryLedger::mem()) * 4u, kSlots) {}
 
-int RecordModel::predict(WeightMixer& mixer) {
+int RecordModel::predict(MixerInputs& mixer) {
   if (state_.bitIndex == 0) startByte();
   recordMap_.mixInto(mixer, state_.lastBit);
   if (state_.bitIndex == 7) prefetchNextByte();

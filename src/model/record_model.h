@@ -7,7 +7,7 @@
 namespace kavri {
 
 struct PredictorState;
-class WeightMixer;
+class MixerInputs;
 
 // Tables and other data made of fixed-length records. The record length is found from byte
 // values that recur at one constant distance five times in a row; two candidate lengths collect
@@ -27,7 +27,7 @@ class RecordModel {
 
   // Called once per general-path bit; at a byte start it updates the length detection and sets
   // all 7 contexts. Adds exactly 42 inputs. Returns 0.
-  int predict(WeightMixer& mixer);
+  int predict(MixerInputs& mixer);
   // The same for a run off the main thread: the inputs go to inputs and the map draws its random
   // words from words.
   void predict(InputBuffer& inputs, RandomWords& words);

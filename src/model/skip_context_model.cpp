@@ -11,7 +11,7 @@ SkipContextModel::SkipContextModel(const PredictorState& state)
       skipMapWide_(static_cast<uint32_t>(MemoryLedger::mem()) * 4, SLOT_COUNT),
       skipMapNarrow_(static_cast<uint32_t>(MemoryLedger::mem()), SLOT_COUNT) {}
 
-int SkipContextModel::predict(WeightMixer& mixer) {
+int SkipContextModel::predict(MixerInputs& mixer) {
   if (state_.bitIndex == 0) startByte();
   skipMapWide_.mixInto(mixer, state_.lastBit);
   skipMapNarrow_.mixInto(mixer, state_.lastBit);

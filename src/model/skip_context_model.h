@@ -7,7 +7,7 @@
 namespace kavri {
 
 struct PredictorState;
-class WeightMixer;
+class MixerInputs;
 
 // Sparse contexts for data with a stride: pairs of bytes 1 to 8 positions back with the bytes
 // between them skipped (a wide map of 8 slots) and each of the last 8 bytes alone (a narrow map
@@ -22,7 +22,7 @@ class SkipContextModel {
   // Called once per bit of the general path. At a byte start (bitIndex 0) it sets the contexts
   // of both maps; then the wide map and the narrow map add 6 * 8 inputs each, in that order.
   // Returns 0.
-  int predict(WeightMixer& mixer);
+  int predict(MixerInputs& mixer);
   // The same for a run off the main thread: the inputs go to inputs and both maps draw their
   // random words from words, the wide map first.
   void predict(InputBuffer& inputs, RandomWords& words);

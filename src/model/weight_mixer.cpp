@@ -6,12 +6,13 @@
 
 namespace kavri {
 
-WeightMixer::WeightMixer(int n, int m, int s, int w, const MixerKernels& kernels)
-    : inputCapacity_((n + 7) & ~7), weightSetCount_(m), selectionCapacity_(s), kernels_(kernels) {
-  inputs_.allocate(static_cast<size_t>(inputCapacity_));
-  weights_.allocate(static_cast<size_t>(inputCapacity_) * m);
+WeightMixer::WeightMixer(int n, int m, int s, int w, const MixerKernels& kernels) : kernels_(kernels) {
+  const int capacity = (n + 7) & ~7;
+  inputStorage_.allocate(static_cast<size_t>(capacity));
+  weights_.allocate(static_cast<size_t>(capacity) * m);
   for (size_t i = 0; i < weights_.size(); ++i) weights_[i] = static_cast<int16_t>(w);
-  selections_.allocate(static_cast<size_t>(s));
+  selectionStorage_.allocate(static_cast<size_t>(s));
+  attach(inputStorage_.data(), capacity, selectionStorage_.data(), s, m);
   outputs_.allocate(static_cast<size_t>(s));
   for (int i = 0; i < s; ++i) outputs_[i] = 2048;
   // Without a second layer object the mixer still works, as a single layer.
@@ -21,9 +22,9 @@ WeightMixer::WeightMixer(int n, int m, int s, int w, const MixerKernels& kernels
 WeightMixer::~WeightMixer() {
   secondLayer_.reset();
   outputs_.reset();
-  selections_.reset();
+  selectionStorage_.reset();
   weights_.reset();
-  inputs_.reset();
+  inputStorage_.reset();
 }
 
 int WeightMixer::mixOutput() {
@@ -31,7 +32,7 @@ int WeightMixer::mixOutput() {
   if (secondLayer_) {
     secondLayer_->learn(lastBit_);
     for (int i = 0; i < selectionCount_; ++i) {
-      int32_t dot = kernels_.weightedSum(inputs_.data(), weightSetData(selections_[i]), inputCount_);
+      int32_t dot = kernels_.weightedSum(inputs_, weightSetData(selections_[i]), inputCount_);
       outputs_[i] = logistic(dot >> 5);
       secondLayer_->addInput(logit(outputs_[i]));
     }
@@ -39,7 +40,7 @@ int WeightMixer::mixOutput() {
     return secondLayer_->mixOutput();
   }
   // The last layer always mixes with weight set 0, whatever was selected.
-  outputs_[0] = logistic(kernels_.weightedSum(inputs_.data(), weightSetData(0), inputCount_) >> 8);
+  outputs_[0] = logistic(kernels_.weightedSum(inputs_, weightSetData(0), inputCount_) >> 8);
   return outputs_[0];
 }
 
@@ -47,11 +48,11 @@ void WeightMixer::learn(int bit) {
   lastBit_ = bit;
   for (int i = 0; i < selectionCount_; ++i) {
     int err = ((bit << 12) - outputs_[i]) * 7;
-    kernels_.adjustWeights(inputs_.data(), weightSetData(selections_[i]), inputCount_, err);
+    kernels_.adjustWeights(inputs_, weightSetData(selections_[i]), inputCount_, err);
   }
-  selectionCount_ = 0;
-  selectionOffset_ = 0;
-  inputCount_ = 0;
+  clearInputs();
 }
+
+void WeightMixer::take(const MixerInputs& record) { copyInputsOf(record); }
 
 }  // namespace kavri

@@ -14,7 +14,7 @@ WordContextModel::WordContextModel(const PredictorState& state)
       wordMap_(static_cast<uint32_t>(MemoryLedger::mem()) * 32, SLOT_COUNT),
       unusedTable_(static_cast<size_t>(MemoryLedger::mem())) {}
 
-int WordContextModel::predict(WeightMixer& mixer) {
+int WordContextModel::predict(MixerInputs& mixer) {
   if (state_.bitIndex == 0) startByte();
   wordMap_.mixInto(mixer, state_.lastBit);
   if (state_.bitIndex == 7) prefetchNextByte();

@@ -7,7 +7,7 @@
 namespace kavri {
 
 struct PredictorState;
-class WeightMixer;
+class MixerInputs;
 
 // Contexts of text for one HashedContextMap of 14 slots: the word being read with each of the
 // four words before it, the recent letters across word breaks, and the column in the line with
@@ -25,7 +25,7 @@ class WordContextModel {
   // Called once per bit of the general path. At a byte start (bitIndex 0) it takes in the last
   // byte and sets all 14 contexts; then the map adds its 6 * 14 inputs. Bytes whose start falls
   // on another path are never taken in. Returns 0.
-  int predict(WeightMixer& mixer);
+  int predict(MixerInputs& mixer);
   // The same for a run off the main thread: the inputs go to inputs and the map draws its random
   // words from words.
   void predict(InputBuffer& inputs, RandomWords& words);

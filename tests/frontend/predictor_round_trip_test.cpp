@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "support/image_builders.h"
 #include "support/kavri_runner.h"
 
 namespace kavri {
 namespace {
 
 using testing::randomBytes;
+using testing::readFile;
 using testing::RunResult;
 using testing::runKavri;
 using testing::ScratchDirectory;
@@ -74,6 +76,38 @@ TEST(PredictorRoundTrip, SeveralKindsOfFilesInOneArchiveAtOptions0To5) {
 
     ScratchDirectory out;
     RunResult extracted = runKavri(out.path(), {work.file("a.kv")});
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+    for (const Member& m : members) EXPECT_EQ(out.read(m.name), m.bytes) << option << " " << m.name;
+  }
+}
+
+// With a second thread the mixing and coding run behind the models on it; the archive must not
+// show it, at any option, across members of every kind (image and JPEG paths included) and with
+// members that end inside a batch of bits handed over.
+TEST(PredictorRoundTrip, EveryThreadCountWritesTheSameArchive) {
+  std::vector<Member> members = mixedMembers();
+  std::string bmp = testing::bmpHeader<std::string>(64, 48, testing::bmpStride(64) * 48);
+  for (int i = 0; i < 64 * 48 * 3; ++i) bmp.push_back(static_cast<char>((i % 192) ^ (i / 192)));
+  members.push_back({"picture.bmp", bmp});
+  members.push_back({"photo.jpg", readFile(std::string(KAVRI_SOURCE_DIR) + "/tests/model/fixtures/colour_420.jpg")});
+  members.push_back({"empty", ""});
+  for (const char* option : {"-0", "-2", "-5"}) {
+    ScratchDirectory work;
+    for (const Member& m : members) work.write(m.name, m.bytes);
+    std::string first;
+    for (const char* threads : {"1", "2", "3"}) {
+      std::vector<std::string> args = {option, "-T", threads, std::string("t") + threads + ".kv"};
+      for (const Member& m : members) args.push_back(m.name);
+      RunResult created = runKavri(work.path(), args);
+      ASSERT_EQ(created.status, 0) << created.err;
+      std::string archive = work.read(std::string("t") + threads + ".kv");
+      if (first.empty())
+        first = archive;
+      else
+        EXPECT_TRUE(archive == first) << option << " -T " << threads;
+    }
+    ScratchDirectory out;
+    RunResult extracted = runKavri(out.path(), {work.file("t2.kv")});
     ASSERT_EQ(extracted.status, 0) << extracted.err;
     for (const Member& m : members) EXPECT_EQ(out.read(m.name), m.bytes) << option << " " << m.name;
   }

@@ -1,0 +1,125 @@
+#include "coder/encode_pipeline.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+#include "common/compiler.h"
+
+namespace kavri {
+
+namespace {
+
+// A run has at most one pipeline; the exit hook stops its worker.
+std::atomic<EncodePipeline*> livePipeline{nullptr};
+std::once_flag exitHookRegistered;
+
+// About 10-50 microseconds of spinning before a wait blocks: long enough to ride out the gaps of
+// a busy pipeline, short enough to give the core back soon on a loaded machine.
+constexpr int kSpins = 2000;
+
+}  // namespace
+
+EncodePipeline::EncodePipeline(BitPredictor& predictor, FILE* archive)
+    : predictor_(predictor), archive_(archive), ring_(new BitRecord[kRingBits]) {
+  // Registered after the clean-up that removes staging files and releases the tables, so it
+  // runs before them.
+  std::call_once(exitHookRegistered, [] { std::atexit(stopAtExit); });
+  try {
+    worker_ = std::thread([this] { work(); });
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: running() says so
+  }
+  livePipeline.store(this);
+  predictor_.mixesElsewhere();
+}
+
+EncodePipeline::~EncodePipeline() {
+  stopWorker();
+  livePipeline.store(nullptr);
+}
+
+void EncodePipeline::stopAtExit() {
+  if (EncodePipeline* pipeline = livePipeline.load()) pipeline->stopWorker();
+}
+
+void EncodePipeline::stopWorker() {
+  if (!worker_.joinable()) return;
+  stop_.store(true);
+  workerWake_.fetch_add(1);
+  workerWake_.notify_all();
+  worker_.join();
+}
+
+void EncodePipeline::encodeByte(int c) {
+  for (int i = 7; i >= 0; --i) {
+    while (given_ - codedSeen_ >= kRingBits) codedSeen_ = waitForChange(coded_, codedSeen_, callerSleeping_, callerWake_);
+    predictor_.moveModels((c >> i) & 1, ring_[given_ % kRingBits]);
+    ++given_;
+  }
+  if (given_ % kBatchBits == 0) publish(published_, given_, workerSleeping_, workerWake_);
+}
+
+uint32_t EncodePipeline::settle() {
+  publish(published_, given_, workerSleeping_, workerWake_);
+  codedSeen_ = coded_.load(std::memory_order_acquire);
+  while (codedSeen_ != given_) codedSeen_ = waitForChange(coded_, codedSeen_, callerSleeping_, callerWake_);
+  return interval_.x1;
+}
+
+void EncodePipeline::work() {
+  int p = predictor_.p;
+  uint32_t done = 0;
+  uint32_t available = 0;
+  for (;;) {
+    if (done == available) {
+      available = waitForChange(published_, done, workerSleeping_, workerWake_);
+      if (stop_.load(std::memory_order_relaxed)) return;
+    }
+    BitRecord& record = ring_[done % kRingBits];
+    // Published records lie in the other core's cache: fetch a few ahead.
+    if (available - done > 8) ring_[(done + 8) % kRingBits].prefetchCounts();
+    if (available - done > 4) ring_[(done + 4) % kRingBits].prefetchContents();
+    interval_.narrow(record.bit, interval_.middle(p));
+    p = predictor_.mixRecord(record);
+    while (interval_.topByteSettled()) std::putc(interval_.shiftOut(), archive_);
+    ++done;
+    if (done == available || done % 32 == 0) {
+      publish(coded_, done, callerSleeping_, callerWake_);
+      if (stop_.load(std::memory_order_relaxed)) return;
+    }
+  }
+}
+
+uint32_t EncodePipeline::waitForChange(const std::atomic<uint32_t>& counter, uint32_t seen,
+                                       std::atomic<bool>& sleeping, std::atomic<uint32_t>& wake) {
+  for (int spin = 0; spin < kSpins; ++spin) {
+    uint32_t now = counter.load(std::memory_order_acquire);
+    if (now != seen || stop_.load(std::memory_order_relaxed)) return now;
+    spinPause();
+  }
+  // The flag, then the counter; the publisher stores the counter, then reads the flag: one of
+  // the two sees the other's store, so a wake is never lost.
+  for (;;) {
+    uint32_t ticket = wake.load();
+    sleeping.store(true);
+    uint32_t now = counter.load();
+    if (now != seen || stop_.load()) {
+      sleeping.store(false);
+      return now;
+    }
+    wake.wait(ticket);
+    sleeping.store(false);
+  }
+}
+
+void EncodePipeline::publish(std::atomic<uint32_t>& counter, uint32_t value, const std::atomic<bool>& sleeping,
+                             std::atomic<uint32_t>& wake) {
+  counter.store(value);
+  if (sleeping.load()) {
+    wake.fetch_add(1);
+    wake.notify_one();
+  }
+}
+
+}  // namespace kavri

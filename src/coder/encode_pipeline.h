@@ -1,0 +1,67 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "coder/arithmetic_coder.h"
+#include "model/bit_predictor.h"
+#include "model/bit_record.h"
+
+namespace kavri {
+
+// Encoding on two threads with the same bytes as on one: the calling thread moves the models on
+// with each bit and records their work (BitPredictor::moveModels); a worker, up to kRingBits
+// behind, mixes and refines each record, narrows the coder's interval and writes the settled
+// bytes to the archive. While bits are in flight only the worker touches the archive.
+//
+// Both threads spin briefly when they wait for each other and then block. A run that ends early
+// (std::exit) stops the worker before the exit's clean-up runs.
+class EncodePipeline final : public DeferredEncoder {
+ public:
+  static constexpr uint32_t kRingBits = 256;
+  // The caller hands bits over in batches of this many (and all at settle()), so the two
+  // threads rarely touch the same records at once.
+  static constexpr uint32_t kBatchBits = 64;
+
+  // Starts the worker and tells predictor that it mixes elsewhere; call before its first bit.
+  EncodePipeline(BitPredictor& predictor, FILE* archive);
+  // False when no thread could be started: then nothing was changed and the pipeline is unusable.
+  bool running() const { return worker_.joinable(); }
+  ~EncodePipeline() override;
+  EncodePipeline(const EncodePipeline&) = delete;
+  EncodePipeline& operator=(const EncodePipeline&) = delete;
+
+  void encodeByte(int c) override;
+  uint32_t settle() override;
+
+ private:
+  void work();
+  // Waits until counter differs from seen (or the worker is stopped) and returns its value;
+  // sleeping and wake are the waiter's flag and the word it blocks on.
+  uint32_t waitForChange(const std::atomic<uint32_t>& counter, uint32_t seen, std::atomic<bool>& sleeping,
+                         std::atomic<uint32_t>& wake);
+  static void publish(std::atomic<uint32_t>& counter, uint32_t value, const std::atomic<bool>& sleeping,
+                      std::atomic<uint32_t>& wake);
+  void stopWorker();
+  static void stopAtExit();
+
+  BitPredictor& predictor_;
+  FILE* archive_;
+  std::unique_ptr<BitRecord[]> ring_;
+  uint32_t given_ = 0;       // bits recorded, the caller's own count
+  uint32_t codedSeen_ = 0;   // the caller's latest look at coded_
+  CoderInterval interval_;   // the worker's, read by the caller only once settled
+
+  alignas(64) std::atomic<uint32_t> published_{0};  // bits the worker may take
+  std::atomic<bool> workerSleeping_{false};
+  std::atomic<uint32_t> workerWake_{0};
+  alignas(64) std::atomic<uint32_t> coded_{0};  // bits the worker has coded
+  std::atomic<bool> callerSleeping_{false};
+  std::atomic<uint32_t> callerWake_{0};
+  std::atomic<bool> stop_{false};
+  std::thread worker_;
+};
+
+}  // namespace kavri
