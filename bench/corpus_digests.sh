@@ -4,6 +4,7 @@
 # list in bench/corpus_digests.txt, and each archive is extracted again and compared.
 #
 # Usage: bench/corpus_digests.sh [BINARY (default build/kavri)] [--pin] [OPTIONS (default 0-8)]
+# THREADS=N in the environment runs kavri with -T N (the digests must hold for every count).
 # --pin rewrites the list instead of checking it. The options run in parallel (-8 needs ~1.7 GB).
 # The pinned digests hold for the dictionaries shipped beside the binary at the time of pinning.
 set -euo pipefail
@@ -28,13 +29,13 @@ corpus="$work/corpus"
 one() {  # option
   local dir="$work/o$1"
   mkdir -p "$dir/x"
-  (cd "$corpus" && "$binary" "-$1" "$dir/a.kv" $files > "$dir/log.txt" 2>&1) || { echo "FAIL -$1 compress"; return 1; }
+  (cd "$corpus" && "$binary" "-$1" ${THREADS:+-T "$THREADS"} "$dir/a.kv" $files > "$dir/log.txt" 2>&1) || { echo "FAIL -$1 compress"; return 1; }
   (cd "$dir/x" && "$binary" ../a.kv > "$dir/xlog.txt" 2>&1) || { echo "FAIL -$1 extract"; return 1; }
   for f in $files; do cmp -s "$corpus/$f" "$dir/x/$f" || { echo "FAIL -$1 $f differs"; return 1; }; done
   echo "$1 $(sha256sum "$dir/a.kv" | cut -c1-64) $(stat -c %s "$dir/a.kv")"
 }
 export -f one
-export work binary corpus files
+export work binary corpus files THREADS
 
 printf '%s\n' $options | xargs -P 9 -I{} bash -c 'one {}' > "$work/result.txt" || true
 sort -n "$work/result.txt" > "$work/sorted.txt"

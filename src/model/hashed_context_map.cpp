@@ -10,6 +10,7 @@
 
 #include "common/compiler.h"
 #include "model/hashing.h"
+#include "model/probability_tables.h"
 #include "model/state_table.h"
 #include "model/mixer_inputs.h"
 
@@ -123,45 +124,69 @@ uint32_t HashedContextMap::findOtherSlot(uint32_t bucketOffset, uint32_t check) 
 }
 
 int HashedContextMap::mixInto(MixerInputs& mixer, int bit) {
-  auto draw = [] { return nextRandom(); };
+  // The random words come straight from the words ahead, not through the globals on every draw.
+  const uint32_t* const firstWord = randomWordsAhead(kMaxSlots);
+  RandomWords words{firstWord};
+  int nonEmpty;
   if (mixer.defersSlots()) {
-    DeferredSlots& deferred = mixer.deferSlots(historyMaps_.get(), slotInputs_, slotCount_, bit);
-    return moveSlots(bit, draw, deferred.runs, deferred.states);
+    nonEmpty = moveSlots(bit, words, mixer.deferSlots(historyMaps_.get(), slotInputs_, slotCount_, bit));
+  } else {
+    DeferredSlots slots = slotsOfThisCall(bit);
+    nonEmpty = moveSlots(bit, words, slots);
+    alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
+    historyInputs(slots, inputs);
+    mixer.addInputs(inputs, kInputsPerSlot * slotCount_);
   }
-  alignas(32) int16_t runs[kMaxSlots] = {};
-  alignas(32) uint8_t states[kMaxSlots] = {};
-  alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
-  int nonEmpty = moveSlots(bit, draw, runs, states);
-  historyInputs(historyMaps_.get(), slotInputs_, slotCount_, bit, runs, states, inputs);
-  mixer.addInputs(inputs, kInputsPerSlot * slotCount_);
+  takeRandomWords(static_cast<int>(words.next - firstWord));
   return nonEmpty;
 }
 
 int HashedContextMap::mixInto(InputBuffer& buffer, int bit, RandomWords& words) {
-  alignas(32) int16_t runs[kMaxSlots] = {};
-  alignas(32) uint8_t states[kMaxSlots] = {};
+  DeferredSlots slots = slotsOfThisCall(bit);
+  int nonEmpty = moveSlots(bit, words, slots);
   alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
-  int nonEmpty = moveSlots(bit, words, runs, states);
-  historyInputs(historyMaps_.get(), slotInputs_, slotCount_, bit, runs, states, inputs);
+  historyInputs(slots, inputs);
   buffer.addInputs(inputs, kInputsPerSlot * slotCount_);
   return nonEmpty;
 }
 
+DeferredSlots HashedContextMap::slotsOfThisCall(int bit) {
+  DeferredSlots slots{};
+  slots.histories = historyMaps_.get();
+  slots.slotInputs = slotInputs_;
+  slots.count = static_cast<uint8_t>(slotCount_);
+  slots.bit = static_cast<uint8_t>(bit);
+  return slots;
+}
+
 void HashedContextMap::fillDeferredSlots(const DeferredSlots& deferred, int16_t* out) {
   alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
-  historyInputs(deferred.histories, deferred.slotInputs, deferred.count, deferred.bit, deferred.runs, deferred.states,
-                inputs);
+  historyInputs(deferred, inputs);
   std::memcpy(out, inputs, sizeof(int16_t) * static_cast<size_t>(deferred.kept));
 }
 
-void HashedContextMap::historyInputs(HistoryMap* histories, decltype(SlotKernels::slotInputs) slotInputs, int count,
-                                     int bit, const int16_t* runs, const uint8_t* states, int16_t* inputs) {
-  alignas(32) uint16_t probabilities[kMaxSlots] = {};
-  for (int i = 0; i < count; ++i) {
-    histories[i].learn(bit);
-    probabilities[i] = static_cast<uint16_t>(histories[i].predict(states[i]));
+void HashedContextMap::historyInputs(const DeferredSlots& slots, int16_t* inputs) {
+  const int count = slots.count;
+  alignas(32) int16_t runs[kMaxSlots] = {};
+  if (slots.runBits < 8) {
+    // runInput of each record, with what is the same for all of them worked out once.
+    const int shift = 8 - slots.runBits;
+    const int partial = slots.runPartial;
+    const uint8_t* const logs = tables::scaledLogTable;
+    for (int i = 0; i < count; ++i) {
+      const int byte = slots.runs[i].byte;
+      const int confidence = 8 * logs[slots.runs[i].count + 1];
+      const int signedConfidence = (byte >> (shift - 1)) & 1 ? confidence : -confidence;
+      runs[i] = static_cast<int16_t>(((byte + 256) >> shift) == partial ? signedConfidence : 0);
+    }
   }
-  slotInputs(runs, probabilities, states, count, inputs);
+  alignas(32) uint16_t probabilities[kMaxSlots] = {};
+  HistoryMap* const histories = slots.histories;
+  for (int i = 0; i < count; ++i) {
+    histories[i].learn(slots.bit);
+    probabilities[i] = static_cast<uint16_t>(histories[i].predict(slots.states[i]));
+  }
+  slots.slotInputs(runs, probabilities, slots.states, count, inputs);
 }
 
 int HashedContextMap::drawsOfNextCall(int bit) {
@@ -203,55 +228,82 @@ int HashedContextMap::drawsOfNextCall(int bit) {
   return std::popcount(drawing);
 }
 
-template <class Draw>
-int HashedContextMap::moveSlots(int bit, Draw& draw, int16_t* runValues, uint8_t* nextStates) {
-  ownPartialByte_ = 2 * ownPartialByte_ + bit;
-  if (ownPartialByte_ >= 256) {
-    ownLastByte_ = ownPartialByte_ - 256;
-    ownPartialByte_ = 1;
-  }
-  // The table is written through byte pointers, which may alias anything, so everything the loops
-  // read more than once is taken into locals first.
+// The slot loop of moveSlots with its per-call conditions fixed: kLookup at phase 0 (bits 0, 2
+// and 5 after a setContext), kByteStart on the first call after one, kRuns while the run
+// records still speak (fewer than 8 bits since the setContext).
+template <bool kLookup, bool kByteStart, bool kRuns>
+int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, uint32_t stateOffset, int lastByte) {
+  // The table is written through byte pointers, which may alias anything, so everything the loop
+  // reads more than once is taken into locals first.
   uint8_t* const table = buckets_.data();
   uint32_t* const current = current_.data();
   uint32_t* const slotStart = slotStart_.data();
   const uint32_t* const context = context_.data();
   uint32_t* const run = run_.data();
+  RunRecord* const runRecords = out.runs;
+  uint8_t* const nextStates = out.states;
   const int slotCount = slotCount_;
+  int nonEmpty = 0;
+  // Every table access, slot by slot in order: a lookup may reuse a slot that a later context
+  // slot still points into.
+  for (int i = 0; i < slotCount; ++i) {
+    uint8_t* state = table + current[i];
+    *state = static_cast<uint8_t>(nextStateDamped(*state, bit, draw));
+    uint32_t start;
+    if constexpr (kLookup) {
+      start = findSlot(context[i]);
+      slotStart[i] = start;
+    } else {
+      start = slotStart[i];
+    }
+    uint32_t next = start + stateOffset;
+    current[i] = next;
+    if constexpr (kByteStart) {
+      closeRunRecord(table + run[i], lastByte);
+      run[i] = start + kRunRecordByte;
+    }
+    if constexpr (kRuns) runRecords[i] = loadRunRecord(table + run[i]);
+    uint8_t nextState = table[next];
+    nextStates[i] = nextState;
+    nonEmpty += nextState != 0;
+  }
+  return nonEmpty;
+}
+
+int HashedContextMap::moveSlots(int bit, RandomWords& draw, DeferredSlots& out) {
+  ownPartialByte_ = 2 * ownPartialByte_ + bit;
+  if (ownPartialByte_ >= 256) {
+    ownLastByte_ = ownPartialByte_ - 256;
+    ownPartialByte_ = 1;
+  }
   const int phase = phase_;
   const int bitsSinceSet = bitsSinceSet_;
   const int partialByte = ownPartialByte_;
-  const int lastByte = ownLastByte_;
   // Where the next state lies from the slot start: bit 0 or bits 2 and 5 at 0, then by the bits
   // coded since the lookup.
   const uint32_t stateOffset = phase == 0   ? 0
                                : phase == 1 ? 1 + static_cast<uint32_t>(partialByte & 1)
                                             : 3 + static_cast<uint32_t>(partialByte & 3);
-
-  // Every table access, slot by slot in order: a lookup may reuse a slot that a later context
-  // slot still points into.
-  int nonEmpty = 0;
-  for (int i = 0; i < slotCount; ++i) {
-    uint8_t* state = table + current[i];
-    *state = static_cast<uint8_t>(nextStateDamped(*state, bit, draw));
-    if (phase == 0) slotStart[i] = findSlot(context[i]);
-    current[i] = slotStart[i] + stateOffset;
-    if (bitsSinceSet == 0) {
-      closeRunRecord(table + run[i], lastByte);
-      run[i] = slotStart[i] + kRunRecordByte;
-    }
-    runValues[i] = static_cast<int16_t>(
-        bitsSinceSet < 8 ? runInput(loadRunRecord(table + run[i]), bitsSinceSet, partialByte) : 0);
-    nextStates[i] = table[current[i]];
-    nonEmpty += nextStates[i] != 0;
-  }
+  out.runBits = static_cast<uint8_t>(bitsSinceSet);
+  out.runPartial = static_cast<uint8_t>(partialByte);
+  int nonEmpty;
+  // A setContext restarts the phases, so a byte start is always a lookup.
+  if (bitsSinceSet == 0)
+    nonEmpty = slotLoop<true, true, true>(bit, draw, out, stateOffset, ownLastByte_);
+  else if (bitsSinceSet >= 8)
+    nonEmpty = phase == 0 ? slotLoop<true, false, false>(bit, draw, out, stateOffset, 0)
+                          : slotLoop<false, false, false>(bit, draw, out, stateOffset, 0);
+  else
+    nonEmpty = phase == 0 ? slotLoop<true, false, true>(bit, draw, out, stateOffset, 0)
+                          : slotLoop<false, false, true>(bit, draw, out, stateOffset, 0);
 
   // Every count from 8 on behaves the same, so the counter stops there instead of overflowing.
   if (bitsSinceSet_ < 8) ++bitsSinceSet_;
   phase_ = (phase == 2 || bitsSinceSet == 1) ? 0 : phase + 1;
   // The lookups at bits 2 and 5 read one of two neighbouring buckets, depending on the coming bit.
   if (phase_ == 0 && bitsSinceSet_ < 8) {
-    for (int i = 0; i < slotCount; ++i) {
+    const uint32_t* const context = context_.data();
+    for (int i = 0; i < slotCount_; ++i) {
       prefetchBucket(context[i], 2 * partialByte);
       prefetchBucket(context[i], 2 * partialByte + 1);
     }

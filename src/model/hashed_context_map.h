@@ -85,14 +85,16 @@ class HashedContextMap {
   // The part of findSlot after the most recent slot did not match.
   uint32_t findOtherSlot(uint32_t bucketOffset, uint32_t check);
   void prefetchBucket(uint32_t contextHash, int partialByte) const;
-  // The table half of mixInto, drawing random words from draw(): writes each slot's run input
-  // and next state and returns how many of those states are non-zero.
-  template <class Draw>
-  int moveSlots(int bit, Draw& draw, int16_t* runs, uint8_t* states);
-  // The HistoryMap half: the count histories learn bit, then the 6 * count inputs of the next
-  // states are written to inputs.
-  static void historyInputs(HistoryMap* histories, decltype(SlotKernels::slotInputs) slotInputs, int count, int bit,
-                            const int16_t* runs, const uint8_t* states, int16_t* inputs);
+  // The table half of mixInto, drawing random words from draw: writes each slot's run record
+  // and next state to out and returns how many of those states are non-zero.
+  int moveSlots(int bit, RandomWords& draw, DeferredSlots& out);
+  template <bool kLookup, bool kByteStart, bool kRuns>
+  int slotLoop(int bit, RandomWords& draw, DeferredSlots& out, uint32_t stateOffset, int lastByte);
+  // What the HistoryMap half of a call with this bit needs, but the states and run records.
+  DeferredSlots slotsOfThisCall(int bit);
+  // The HistoryMap half: the slots' histories learn the bit, then the 6 inputs of each slot are
+  // written to inputs (6 * kMaxSlots entries).
+  static void historyInputs(const DeferredSlots& slots, int16_t* inputs);
 
   int slotCount_;
   uint32_t bucketMask_;

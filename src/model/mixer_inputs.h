@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "model/run_record.h"
+
 namespace kavri {
 
 class HistoryMap;
@@ -13,14 +15,16 @@ class HistoryMap;
 // thread needs, so that thread never reads the map, whose fields the other thread writes.
 struct DeferredSlots {
   static constexpr int kMaxSlots = 16;
-  int16_t runs[kMaxSlots];
+  RunRecord runs[kMaxSlots];  // read only where runBits < 8
   uint8_t states[kMaxSlots];
   HistoryMap* histories;
   void (*slotInputs)(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out);
   int16_t offset;  // where the inputs go among the bit's inputs
   int16_t kept;    // how many of the 6 * count inputs fit there
   uint8_t count;
-  uint8_t bit;  // the bit the map was moved on with
+  uint8_t bit;         // the bit the map was moved on with
+  uint8_t runBits;     // the bits of the byte known to the run records (8: too many for runs)
+  uint8_t runPartial;  // those bits with a leading 1
 };
 
 // Where the models put one bit's mixer inputs and weight-set selections: the WeightMixer itself,
