@@ -63,7 +63,7 @@ TEST(MixerKernelsTest, EveryVersionMatchesTheScalarReference) {
   for (const MixerKernels& k : kernels) RecordProperty(k.name, "available");
 
   const int errors[] = {-28665, 28672, 0, 1, -1, 7, -7, 32767, -32768, 65535, 65536 + 100, -40000, 100000};
-  // With 32 lanes a step, 32 and 64 leave no tail and the others 8, 16 or 24 lanes.
+  // For 32-lane steps: rests of 8, 16 and 24 lanes, alone and after whole steps, and none (32, 64).
   const int sizes[] = {0, 3, 8, 16, 24, 32, 40, 56, 64, 400, 408};
   std::mt19937 random(12345);
   constexpr int capacity = 416;
