@@ -1,15 +1,18 @@
 #pragma once
 // Compiler builtins and processor checks, so the rest of the code names none of them directly.
 
-// KAVRI_X86 is 1 when building for an x86 processor, where the SSE2 and AVX2 kernels exist.
+// KAVRI_X86 is 1 when building for an x86 processor, where the SSE2, AVX2 and AVX-512 kernels exist.
 #if defined(__x86_64__) || defined(__i386__)
 #define KAVRI_X86 1
+#include <cpuid.h>
+
+#include <cstdint>
 #else
 #define KAVRI_X86 0
 #endif
 
-// Compiles one function for the named instruction set ("sse2", "avx2") whatever the build's
-// baseline; such a function may be called only where the processor has that set.
+// Compiles one function for the named instruction set ("sse2", "avx2", "avx512f,avx512bw")
+// whatever the build's baseline; such a function may be called only where the processor has that set.
 #define KAVRI_TARGET(isa) __attribute__((target(isa)))
 
 #if KAVRI_X86
@@ -24,6 +27,22 @@ inline bool processorHasSse2() {
 inline bool processorHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
+}
+
+// AVX512F and AVX512BW (and AVX2, which code built for them may use), checked in CPUID and XCR0
+// directly: a processor may have them under an operating system that does not save the mask and
+// 512-bit registers across a context switch.
+inline bool processorHasAvx512bw() {
+  uint32_t a, b, c, d;
+  constexpr uint32_t osxsave = 1u << 27, f = 1u << 16, bw = 1u << 30;
+  if (!processorHasAvx2() || !__get_cpuid(1, &a, &b, &c, &d) || !(c & osxsave)) return false;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d) || (b & (f | bw)) != (f | bw)) return false;
+  // OSXSAVE set means XGETBV may run. XCR0 bits: 1 SSE, 2 AVX, 5 opmask, 6 upper halves of
+  // ZMM0-15, 7 ZMM16-31.
+  uint32_t low, high;  // high holds XCR0 bits 32-63, none of which matter here
+  asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  constexpr uint32_t zmmState = (1u << 1) | (1u << 2) | (1u << 5) | (1u << 6) | (1u << 7);
+  return (low & zmmState) == zmmState;
 }
 
 }  // namespace kavri

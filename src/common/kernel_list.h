@@ -22,7 +22,7 @@ class KernelList {
  private:
   void add(const Kernels& kernels) { sets_[count_++] = kernels; }
 
-  std::array<Kernels, 3> sets_{};
+  std::array<Kernels, 4> sets_{};  // scalar, sse2, avx2, avx512
   size_t count_ = 0;
 };
 

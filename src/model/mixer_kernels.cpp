@@ -40,6 +40,7 @@ const KernelList<MixerKernels>& kernelList() {
 #if KAVRI_X86
     found.addIf(processorHasSse2(), {"sse2", sse2::weightedSum, sse2::adjustWeights});
     found.addIf(processorHasAvx2(), {"avx2", avx2::weightedSum, avx2::adjustWeights});
+    found.addIf(processorHasAvx512bw(), {"avx512", avx512::weightedSum, avx512::adjustWeights});
 #endif
     return found;
   }();

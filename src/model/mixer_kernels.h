@@ -40,6 +40,11 @@ namespace avx2 {
 int32_t weightedSum(const int16_t* x, const int16_t* w, int n);
 void adjustWeights(const int16_t* x, int16_t* w, int n, int err);
 }  // namespace avx2
+
+namespace avx512 {
+int32_t weightedSum(const int16_t* x, const int16_t* w, int n);
+void adjustWeights(const int16_t* x, int16_t* w, int n, int err);
+}  // namespace avx512
 #endif
 
 // Every kernel set this processor can run, the scalar reference first and the fastest last.

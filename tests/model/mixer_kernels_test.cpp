@@ -63,7 +63,8 @@ TEST(MixerKernelsTest, EveryVersionMatchesTheScalarReference) {
   for (const MixerKernels& k : kernels) RecordProperty(k.name, "available");
 
   const int errors[] = {-28665, 28672, 0, 1, -1, 7, -7, 32767, -32768, 65535, 65536 + 100, -40000, 100000};
-  const int sizes[] = {0, 3, 8, 16, 24, 40, 400, 408};
+  // For 32-lane steps: rests of 8, 16 and 24 lanes, alone and after whole steps, and none (32, 64).
+  const int sizes[] = {0, 3, 8, 16, 24, 32, 40, 56, 64, 400, 408};
   std::mt19937 random(12345);
   constexpr int capacity = 416;
   // Weight sets lie 8 weights apart at worst, so the kernels are also run at a 16-byte offset.
@@ -119,7 +120,9 @@ TEST(MixerKernelsTest, SelectedIsTheLastAvailable) {
   // SSE2 is part of every x86-64 processor.
   ASSERT_GE(kernels.size(), 2u);
   EXPECT_STREQ(kernels[1].name, "sse2");
-  if (processorHasAvx2()) {
+  if (processorHasAvx512bw()) {
+    EXPECT_STREQ(kernels.back().name, "avx512");
+  } else if (processorHasAvx2()) {
     EXPECT_STREQ(kernels.back().name, "avx2");
   }
 #endif
