@@ -14,9 +14,10 @@ namespace {
 std::atomic<EncodePipeline*> livePipeline{nullptr};
 std::once_flag exitHookRegistered;
 
-// About 10-50 microseconds of spinning before a wait blocks: long enough to ride out the gaps of
-// a busy pipeline, short enough to give the core back soon on a loaded machine.
-constexpr int kSpins = 2000;
+// Checks before a wait blocks. Few: a batch is tens of microseconds of work, so a blocked thread
+// is woken in good time, and a spinning one would take the core (or the execution units of a
+// core it shares) from the other.
+constexpr int kSpins = 64;
 
 }  // namespace
 

@@ -60,7 +60,7 @@ HashedContextMap::HashedContextMap(uint32_t tableBytes, int slotCount, const Slo
       context_(static_cast<size_t>(slotCount_)),
       run_(static_cast<size_t>(slotCount_)),
       historyMaps_(new HistoryMap[static_cast<size_t>(slotCount_)]),
-      slotInputs_(kernels.slotInputs) {
+      slotInputs_(slotCount_ <= 8 ? kernels.fewSlotInputs : kernels.slotInputs) {
   for (int i = 0; i < slotCount_; ++i) {
     current_[i] = slotStart_[i] = kFirstSlotByte;
     run_[i] = kFirstSlotByte + kRunRecordByte;
@@ -129,7 +129,15 @@ int HashedContextMap::mixInto(MixerInputs& mixer, int bit) {
   RandomWords words{firstWord};
   int nonEmpty;
   if (mixer.defersSlots()) {
-    nonEmpty = moveSlots(bit, words, mixer.deferSlots(historyMaps_.get(), slotInputs_, slotCount_, bit));
+    // Gathered here and copied over whole: the record's lines may still be in the mixing
+    // thread's cache, and a few wide stores wait for them better than one store per slot.
+    DeferredSlots slots = slotsOfThisCall(bit);
+    nonEmpty = moveSlots(bit, words, slots);
+    DeferredSlots& deferred = mixer.deferSlots(historyMaps_.get(), slotInputs_, slotCount_, bit);
+    std::memcpy(deferred.runs, slots.runs, sizeof(slots.runs));
+    std::memcpy(deferred.states, slots.states, sizeof(slots.states));
+    deferred.runBits = slots.runBits;
+    deferred.runPartial = slots.runPartial;
   } else {
     DeferredSlots slots = slotsOfThisCall(bit);
     nonEmpty = moveSlots(bit, words, slots);

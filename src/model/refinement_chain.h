@@ -8,7 +8,8 @@ namespace kavri {
 // The predictor's last stage: four RefineMaps that correct the mixed probability under the
 // partial byte (R1) and under it together with the last one, two and three bytes (R2, R3, R4).
 // Per bit: learn(coded bit), then refine(next mixed probability, contexts of the next bit).
-class RefinementChain {
+// On cache lines of its own, as the mixer (see WeightMixer).
+class alignas(64) RefinementChain {
  public:
   struct Contexts {
     int r1, r2, r3, r4;

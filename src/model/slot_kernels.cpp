@@ -43,10 +43,11 @@ namespace {
 
 const KernelList<SlotKernels>& kernelList() {
   static const KernelList<SlotKernels> list = [] {
-    KernelList<SlotKernels> found({"scalar", scalar::slotInputs});
+    KernelList<SlotKernels> found({"scalar", scalar::slotInputs, scalar::slotInputs});
 #if KAVRI_X86
-    found.addIf(processorHasSse2(), {"sse2", sse2::slotInputs});
-    found.addIf(processorHasAvx2(), {"avx2", avx2::slotInputs});
+    found.addIf(processorHasSse2(), {"sse2", sse2::slotInputs, sse2::slotInputs});
+    // AVX2 has the SSE2 lanes, and eight of them take one step where sixteen take one too.
+    found.addIf(processorHasAvx2(), {"avx2", avx2::slotInputs, sse2::slotInputs});
 #endif
     return found;
   }();

@@ -16,10 +16,14 @@ namespace kavri {
 // oneCount(state) is 0. run, p and state hold kLanes entries and out 6 * kLanes, whatever count
 // is (1..kLanes): a version may compute the lanes from count up to kLanes too, from whatever
 // those entries hold, and write them after the first 6 * count outputs.
+//
+// fewSlotInputs is the same function for counts up to 8, where a version with fewer lanes does
+// less work than the widest.
 struct SlotKernels {
   static constexpr int kLanes = 16;
   const char* name;
   void (*slotInputs)(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out);
+  void (*fewSlotInputs)(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out);
 };
 
 // Bit 0 set when a state has seen no zeros, bit 1 when it has seen no ones.

@@ -18,7 +18,10 @@ namespace kavri {
 // stands for 1.0. Weights persist for the whole run and are never reset.
 //
 // The guards of MixerInputs cost nothing on a well-behaved caller.
-class WeightMixer : public MixerInputs {
+//
+// On cache lines of its own: where it runs on a thread of its own, the models' objects allocated
+// beside it must not share a line it writes on every bit.
+class alignas(64) WeightMixer : public MixerInputs {
  public:
   // n inputs (raised to a multiple of 8), m weight sets, s selections, initial weight w; books
   // inputs, weights, selections and outputs in that order, then builds the second layer.

@@ -73,6 +73,9 @@ TEST_F(SlotKernelsTest, EveryVersionMatchesTheScalarReference) {
       int16_t out[6 * kLanes];
       kernels.slotInputs(run, p, state, count, out);
       for (int j = 0; j < 6 * count; ++j) ASSERT_EQ(out[j], expected[j]) << kernels.name << " count " << count << " at " << j;
+      if (count > 8) continue;
+      kernels.fewSlotInputs(run, p, state, count, out);
+      for (int j = 0; j < 6 * count; ++j) ASSERT_EQ(out[j], expected[j]) << kernels.name << " few, count " << count << " at " << j;
     }
   }
 }
