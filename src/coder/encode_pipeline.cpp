@@ -1,5 +1,6 @@
 #include "coder/encode_pipeline.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -19,10 +20,15 @@ std::once_flag exitHookRegistered;
 // core it shares) from the other.
 constexpr int kSpins = 64;
 
+
 }  // namespace
 
-EncodePipeline::EncodePipeline(BitPredictor& predictor, FILE* archive)
-    : predictor_(predictor), archive_(archive), ring_(new BitRecord[kRingBits]) {
+EncodePipeline::EncodePipeline(BitPredictor& predictor, FILE* archive, EncodeTurns turns)
+    : predictor_(predictor),
+      archive_(archive),
+      ring_(new BitRecord[kRingBits]),
+      turns_(turns),
+      nextTurn_(turns.trialBytes) {
   // Registered after the clean-up that removes staging files and releases the tables, so it
   // runs before them.
   std::call_once(exitHookRegistered, [] { std::atexit(stopAtExit); });
@@ -53,23 +59,91 @@ void EncodePipeline::stopWorker() {
 }
 
 void EncodePipeline::encodeByte(int c) {
+  if (solo_)
+    encodeSolo(c);
+  else
+    encodePipelined(c);
+  // Modes change between bytes only.
+  if (stalled_) {
+    stalled_ = false;
+    switchTo(true);
+    nextTurn_ = turns_.periodBytes;
+  }
+  if (++bytesInPeriod_ == nextTurn_) takeTurn();
+}
+
+void EncodePipeline::encodeSolo(int c) {
   for (int i = 7; i >= 0; --i) {
-    while (given_ - codedSeen_ >= kRingBits) codedSeen_ = waitForChange(coded_, codedSeen_, callerSleeping_, callerWake_);
+    int bit = (c >> i) & 1;
+    interval_.narrow(bit, interval_.middle(predictor_.p));
+    predictor_.update(bit);
+    while (interval_.topByteSettled()) std::putc(interval_.shiftOut(), archive_);
+  }
+}
+
+void EncodePipeline::encodePipelined(int c) {
+  for (int i = 7; i >= 0; --i) {
+    if (given_ - codedSeen_ >= kRingBits) waitForRoom();
     predictor_.moveModels((c >> i) & 1, ring_[given_ % kRingBits]);
     ++given_;
   }
   if (given_ % kBatchBits == 0) publish(published_, given_, workerSleeping_, workerWake_);
 }
 
-uint32_t EncodePipeline::settle() {
+void EncodePipeline::waitForRoom() {
+  publish(published_, given_, workerSleeping_, workerWake_);
+  Clock::time_point start = Clock::now();
+  while (given_ - codedSeen_ >= kRingBits) codedSeen_ = waitForChange(coded_, codedSeen_, callerSleeping_, callerWake_);
+  // The worker did not get a core for that long (a loaded machine): alone until the next period.
+  if (Clock::now() - start >= turns_.stall) stalled_ = true;
+}
+
+void EncodePipeline::switchTo(bool solo) {
+  if (solo == solo_) return;
+  if (solo) {
+    drain();
+    predictor_.p = p_;
+  } else {
+    p_ = predictor_.p;  // published to the worker with the next bits
+  }
+  solo_ = solo;
+}
+
+// Each period starts with a stretch alone and one on two threads, then goes on the faster way:
+// where the other core is busy or far, the run is about as fast as on one thread.
+void EncodePipeline::takeTurn() {
+  Clock::time_point now = Clock::now();
+  if (bytesInPeriod_ == turns_.trialBytes) {
+    soloTime_ = now - turnStart_;
+    switchTo(false);
+    nextTurn_ = 2 * turns_.trialBytes;
+  } else if (bytesInPeriod_ == 2 * turns_.trialBytes) {
+    // Two threads unless clearly slower: timed stretches are noisy, and where the other core is
+    // busy two threads are slower by far more than that.
+    switchTo((now - turnStart_) * 10 > soloTime_ * 11);
+    nextTurn_ = turns_.periodBytes;
+  } else {
+    switchTo(true);
+    bytesInPeriod_ = 0;
+    nextTurn_ = turns_.trialBytes;
+  }
+  turnStart_ = Clock::now();
+}
+
+void EncodePipeline::drain() {
   publish(published_, given_, workerSleeping_, workerWake_);
   codedSeen_ = coded_.load(std::memory_order_acquire);
   while (codedSeen_ != given_) codedSeen_ = waitForChange(coded_, codedSeen_, callerSleeping_, callerWake_);
+  // errno is the thread's own: the caller reports a failed write of the worker's with its cause.
+  if (writeError_ != 0) errno = writeError_;
+}
+
+uint32_t EncodePipeline::settle() {
+  if (!solo_) drain();
   return interval_.x1;
 }
 
 void EncodePipeline::work() {
-  int p = predictor_.p;
   uint32_t done = 0;
   uint32_t available = 0;
   for (;;) {
@@ -81,9 +155,10 @@ void EncodePipeline::work() {
     // Published records lie in the other core's cache: fetch a few ahead.
     if (available - done > 8) ring_[(done + 8) % kRingBits].prefetchCounts();
     if (available - done > 4) ring_[(done + 4) % kRingBits].prefetchContents();
-    interval_.narrow(record.bit, interval_.middle(p));
-    p = predictor_.mixRecord(record);
-    while (interval_.topByteSettled()) std::putc(interval_.shiftOut(), archive_);
+    interval_.narrow(record.bit, interval_.middle(p_));
+    p_ = predictor_.mixRecord(record);
+    while (interval_.topByteSettled())
+      if (std::putc(interval_.shiftOut(), archive_) == EOF && writeError_ == 0) writeError_ = errno;
     ++done;
     if (done == available || done % 32 == 0) {
       publish(coded_, done, callerSleeping_, callerWake_);

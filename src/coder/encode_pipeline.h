@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -11,13 +12,25 @@
 
 namespace kavri {
 
+// How an EncodePipeline chooses between coding alone and with its worker: each period of
+// periodBytes starts with trialBytes alone and trialBytes with the worker (period > 2 trials).
+// A wait this long for the worker (it had no core) sends the rest of a period alone.
+struct EncodeTurns {
+  uint32_t periodBytes = 1u << 18;
+  uint32_t trialBytes = 1u << 13;
+  std::chrono::microseconds stall{2000};
+};
+
 // Encoding on two threads with the same bytes as on one: the calling thread moves the models on
 // with each bit and records their work (BitPredictor::moveModels); a worker, up to kRingBits
 // behind, mixes and refines each record, narrows the coder's interval and writes the settled
 // bytes to the archive. While bits are in flight only the worker touches the archive.
 //
-// Both threads spin briefly when they wait for each other and then block. A run that ends early
-// (std::exit) stops the worker before the exit's clean-up runs.
+// Both threads spin briefly when they wait for each other and then block. Now and then the
+// caller times a stretch coding alone (BitPredictor::update) against one with the worker and
+// goes on the faster way, and it goes on alone when the worker has no core for a while; the
+// bytes are the same either way. A run that ends early (std::exit) stops the worker before the
+// exit's clean-up runs.
 class EncodePipeline final : public DeferredEncoder {
  public:
   static constexpr uint32_t kRingBits = 256;
@@ -26,7 +39,7 @@ class EncodePipeline final : public DeferredEncoder {
   static constexpr uint32_t kBatchBits = 64;
 
   // Starts the worker and tells predictor that it mixes elsewhere; call before its first bit.
-  EncodePipeline(BitPredictor& predictor, FILE* archive);
+  EncodePipeline(BitPredictor& predictor, FILE* archive, EncodeTurns turns = EncodeTurns());
   // False when no thread could be started: then nothing was changed and the pipeline is unusable.
   bool running() const { return worker_.joinable(); }
   ~EncodePipeline() override;
@@ -37,6 +50,14 @@ class EncodePipeline final : public DeferredEncoder {
   uint32_t settle() override;
 
  private:
+  using Clock = std::chrono::steady_clock;
+  void encodeSolo(int c);
+  void encodePipelined(int c);
+  void waitForRoom();
+  void switchTo(bool solo);
+  void takeTurn();
+  // Waits until the worker has coded every bit given.
+  void drain();
   void work();
   // Waits until counter differs from seen (or the worker is stopped) and returns its value;
   // sleeping and wake are the waiter's flag and the word it blocks on.
@@ -52,7 +73,18 @@ class EncodePipeline final : public DeferredEncoder {
   std::unique_ptr<BitRecord[]> ring_;
   uint32_t given_ = 0;       // bits recorded, the caller's own count
   uint32_t codedSeen_ = 0;   // the caller's latest look at coded_
-  CoderInterval interval_;   // the worker's, read by the caller only once settled
+  // The coder's state: the worker's while bits are in flight, the caller's once drained.
+  CoderInterval interval_;
+  int p_ = 2048;
+  int writeError_ = 0;  // the errno of the worker's first failed write
+  // Whether the caller codes alone, and the timing of the periods (see takeTurn).
+  bool solo_ = true;
+  bool stalled_ = false;
+  EncodeTurns turns_;
+  uint32_t bytesInPeriod_ = 0;
+  uint32_t nextTurn_;
+  Clock::time_point turnStart_ = Clock::now();
+  Clock::duration soloTime_{};
 
   alignas(64) std::atomic<uint32_t> published_{0};  // bits the worker may take
   std::atomic<bool> workerSleeping_{false};

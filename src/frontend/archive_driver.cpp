@@ -121,7 +121,7 @@ int32_t CreateRun::run() {
   PayloadCoder coder(CoderMode::Encode, archive_, predictor);
   // With a second thread the mixing and coding run behind the models on it (same bytes).
   std::unique_ptr<EncodePipeline> pipeline;
-  if (modelThreads() > 1) {
+  if (encodeOnTwoThreads()) {
     pipeline = std::make_unique<EncodePipeline>(predictor, archive_);
     if (pipeline->running())
       coder.codeElsewhere(pipeline.get());

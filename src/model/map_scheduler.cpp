@@ -57,6 +57,10 @@ int defaultModelThreads() { return 1; }
 
 int modelThreads() { return configuredThreads ? configuredThreads : defaultModelThreads(); }
 
+bool encodeOnTwoThreads() {
+  return configuredThreads ? configuredThreads > 1 : std::thread::hardware_concurrency() >= 2;
+}
+
 MapScheduler::MapScheduler(const std::vector<Unit>& units, int threads)
     : units_(units), threads_(std::clamp(threads, 1, kMaxThreads)) {
   for (int t = 1; t < threads_; ++t) workers_.emplace_back([this, t] { workerLoop(t); });

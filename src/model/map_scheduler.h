@@ -16,6 +16,10 @@ void setModelThreads(int threads);
 int modelThreads();
 // What helps on the machines measured (see the README): 1.
 int defaultModelThreads();
+// Whether compression mixes and codes on a second thread behind the models (EncodePipeline):
+// with -T 2 and up, and by default where the machine has two cores or more (it times itself and
+// codes alone where a second thread does not pay).
+bool encodeOnTwoThreads();
 // For tests: the workers take part in every bit instead of only where timing shows they pay.
 void setModelWorkersAlways(bool always);
 
