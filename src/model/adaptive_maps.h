@@ -8,9 +8,8 @@
 namespace kavri {
 
 // Maps a bit-history state to a 16-bit probability that the next bit is 1; learns at rate 1/256.
-// Per bit: learn(coded bit) first, then predict(state the updated history gives). On a cache line
-// of its own: with the mixing on another thread, that thread writes it on every bit.
-class alignas(64) HistoryMap {
+// Per bit: learn(coded bit) first, then predict(state the updated history gives).
+class HistoryMap {
  public:
   HistoryMap();
   void learn(int bit) {
