@@ -20,7 +20,6 @@ static_assert(DeferredSlots::kMaxSlots == HashedContextMap::kMaxSlots);
 static_assert(std::is_same_v<decltype(DeferredSlots::slotInputs), decltype(SlotKernels::slotInputs)>);
 
 namespace {
-constexpr uint32_t kBucketBytes = 64;
 constexpr int kRecencyByte = 14;
 constexpr uint32_t kFirstSlotByte = 15;
 constexpr uint32_t kSlotBytes = 7;
@@ -65,11 +64,6 @@ HashedContextMap::HashedContextMap(uint32_t tableBytes, int slotCount, const Slo
     current_[i] = slotStart_[i] = kFirstSlotByte;
     run_[i] = kFirstSlotByte + kRunRecordByte;
   }
-}
-
-void HashedContextMap::prefetchBucket(uint32_t contextHash, int partialByte) const {
-  prefetchLine(buckets_.data() + static_cast<size_t>((contextHash + static_cast<uint32_t>(partialByte)) & bucketMask_) *
-                                           kBucketBytes);
 }
 
 void HashedContextMap::setContext(int i, uint32_t hash) {
@@ -143,7 +137,7 @@ int HashedContextMap::mixInto(MixerInputs& mixer, int bit) {
     nonEmpty = moveSlots(bit, words, slots);
     alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
     historyInputs(slots, inputs);
-    mixer.addInputs(inputs, kInputsPerSlot * slotCount_);
+    mixer.addInputsOfBlock<kInputsPerSlot * kMaxSlots>(inputs, kInputsPerSlot * slotCount_);
   }
   takeRandomWords(static_cast<int>(words.next - firstWord));
   return nonEmpty;

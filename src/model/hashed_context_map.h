@@ -4,6 +4,7 @@
 
 #include "model/adaptive_maps.h"
 #include "common/aligned_array.h"
+#include "common/compiler.h"
 #include "model/hashing.h"
 #include "model/input_buffer.h"
 #include "model/mixer_inputs.h"
@@ -36,6 +37,7 @@ class HashedContextMap {
  public:
   static constexpr int kMaxSlots = SlotKernels::kLanes;
   static constexpr int kInputsPerSlot = 6;
+  static constexpr uint32_t kBucketBytes = 64;
 
   // tableBytes / 64 must be a power of two (at least 1) and slotCount 1..kMaxSlots; books the
   // table, the four slot arrays and the K HistoryMaps, in that order. The kernels are those the
@@ -84,7 +86,11 @@ class HashedContextMap {
   uint32_t findSlot(uint32_t contextHash);
   // The part of findSlot after the most recent slot did not match.
   uint32_t findOtherSlot(uint32_t bucketOffset, uint32_t check);
-  void prefetchBucket(uint32_t contextHash, int partialByte) const;
+  // Inline, as the maps ask for two buckets per slot before each lookup.
+  void prefetchBucket(uint32_t contextHash, int partialByte) const {
+    prefetchLine(buckets_.data() + static_cast<size_t>((contextHash + static_cast<uint32_t>(partialByte)) & bucketMask_) *
+                                             kBucketBytes);
+  }
   // The table half of mixInto, drawing random words from draw: writes each slot's run record
   // and next state to out and returns how many of those states are non-zero.
   int moveSlots(int bit, RandomWords& draw, DeferredSlots& out);
