@@ -17,7 +17,6 @@
 namespace kavri {
 
 static_assert(DeferredSlots::kMaxSlots == HashedContextMap::kMaxSlots);
-static_assert(std::is_same_v<decltype(DeferredSlots::slotInputs), decltype(SlotKernels::slotInputs)>);
 
 namespace {
 constexpr int kRecencyByte = 14;
@@ -59,7 +58,8 @@ HashedContextMap::HashedContextMap(uint32_t tableBytes, int slotCount, const Slo
       context_(static_cast<size_t>(slotCount_)),
       run_(static_cast<size_t>(slotCount_)),
       historyMaps_(new HistoryMap[static_cast<size_t>(slotCount_)]),
-      slotInputs_(slotCount_ <= 8 ? kernels.fewSlotInputs : kernels.slotInputs) {
+      slotInputs_(slotCount_ <= 8 ? kernels.fewSlotInputs : kernels.slotInputs),
+      runInputs_(slotCount_ <= 8 ? kernels.fewRunInputs : kernels.runInputs) {
   for (int i = 0; i < slotCount_; ++i) {
     current_[i] = slotStart_[i] = kFirstSlotByte;
     run_[i] = kFirstSlotByte + kRunRecordByte;
@@ -127,7 +127,7 @@ int HashedContextMap::mixInto(MixerInputs& mixer, int bit) {
     // thread's cache, and a few wide stores wait for them better than one store per slot.
     DeferredSlots slots = slotsOfThisCall(bit);
     nonEmpty = moveSlots(bit, words, slots);
-    DeferredSlots& deferred = mixer.deferSlots(historyMaps_.get(), slotInputs_, slotCount_, bit);
+    DeferredSlots& deferred = mixer.deferSlots(historyMaps_.get(), slotInputs_, runInputs_, slotCount_, bit);
     std::memcpy(deferred.runs, slots.runs, sizeof(slots.runs));
     std::memcpy(deferred.states, slots.states, sizeof(slots.states));
     deferred.runBits = slots.runBits;
@@ -156,6 +156,7 @@ DeferredSlots HashedContextMap::slotsOfThisCall(int bit) {
   DeferredSlots slots{};
   slots.histories = historyMaps_.get();
   slots.slotInputs = slotInputs_;
+  slots.runInputs = runInputs_;
   slots.count = static_cast<uint8_t>(slotCount_);
   slots.bit = static_cast<uint8_t>(bit);
   return slots;
@@ -170,18 +171,7 @@ void HashedContextMap::fillDeferredSlots(const DeferredSlots& deferred, int16_t*
 void HashedContextMap::historyInputs(const DeferredSlots& slots, int16_t* inputs) {
   const int count = slots.count;
   alignas(32) int16_t runs[kMaxSlots] = {};
-  if (slots.runBits < 8) {
-    // runInput of each record, with what is the same for all of them worked out once.
-    const int shift = 8 - slots.runBits;
-    const int partial = slots.runPartial;
-    const uint8_t* const logs = tables::scaledLogTable;
-    for (int i = 0; i < count; ++i) {
-      const int byte = slots.runs[i].byte;
-      const int confidence = 8 * logs[slots.runs[i].count + 1];
-      const int signedConfidence = (byte >> (shift - 1)) & 1 ? confidence : -confidence;
-      runs[i] = static_cast<int16_t>(((byte + 256) >> shift) == partial ? signedConfidence : 0);
-    }
-  }
+  if (slots.runBits < 8) slots.runInputs(slots.runs, slots.runBits, slots.runPartial, count, runs);
   alignas(32) uint16_t probabilities[kMaxSlots] = {};
   HistoryMap* const histories = slots.histories;
   for (int i = 0; i < count; ++i) {

@@ -111,7 +111,8 @@ class HashedContextMap {
   AlignedArray<uint32_t> context_;
   AlignedArray<uint32_t> run_;
   std::unique_ptr<HistoryMap[]> historyMaps_;
-  decltype(SlotKernels::slotInputs) slotInputs_;
+  SlotKernels::SlotInputs slotInputs_;
+  SlotKernels::RunInputs runInputs_;
   int bitsSinceSet_ = 1;
   int phase_ = 0;
   int ownLastByte_ = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "model/run_record.h"
+#include "model/slot_kernels.h"
 
 namespace kavri {
 
@@ -18,7 +19,8 @@ struct DeferredSlots {
   RunRecord runs[kMaxSlots];  // read only where runBits < 8
   uint8_t states[kMaxSlots];
   HistoryMap* histories;
-  void (*slotInputs)(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out);
+  SlotKernels::SlotInputs slotInputs;
+  SlotKernels::RunInputs runInputs;
   int16_t offset;  // where the inputs go among the bit's inputs
   int16_t kept;    // how many of the 6 * count inputs fit there
   uint8_t count;
@@ -74,11 +76,12 @@ class MixerInputs {
   bool defersSlots() const { return deferred_ != nullptr; }
   // Takes the place of 6 * count inputs (fewer where the capacity ends) and returns the entry
   // that says what to fill them with. Only where defersSlots(), once per map and bit.
-  DeferredSlots& deferSlots(HistoryMap* histories, decltype(DeferredSlots::slotInputs) slotInputs, int count,
-                            int bit) {
+  DeferredSlots& deferSlots(HistoryMap* histories, SlotKernels::SlotInputs slotInputs, SlotKernels::RunInputs runInputs,
+                            int count, int bit) {
     DeferredSlots& d = deferred_[deferredCount_++];
     d.histories = histories;
     d.slotInputs = slotInputs;
+    d.runInputs = runInputs;
     int kept = std::min(6 * count, inputCapacity_ - inputCount_);
     d.offset = static_cast<int16_t>(inputCount_);
     d.kept = static_cast<int16_t>(kept);

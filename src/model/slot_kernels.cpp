@@ -1,9 +1,14 @@
 #include "model/slot_kernels.h"
 
+#include <cstddef>
+
 #include "common/kernel_list.h"
 #include "model/probability_tables.h"
 
 namespace kavri {
+
+// The vector versions read a record as one 16-bit lane, count in the low byte.
+static_assert(sizeof(RunRecord) == 2 && offsetof(RunRecord, count) == 0);
 
 // From the StateTable's counts; a test checks every entry against it.
 const uint8_t StateEmptySides[256] = {
@@ -37,17 +42,22 @@ void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int
   }
 }
 
+void runInputs(const RunRecord* runs, int bits, int partial, int count, int16_t* out) {
+  for (int i = 0; i < count; ++i) out[i] = static_cast<int16_t>(runInput(runs[i], bits, partial));
+}
+
 }  // namespace scalar
 
 namespace {
 
 const KernelList<SlotKernels>& kernelList() {
   static const KernelList<SlotKernels> list = [] {
-    KernelList<SlotKernels> found({"scalar", scalar::slotInputs, scalar::slotInputs});
+    KernelList<SlotKernels> found(
+        {"scalar", scalar::slotInputs, scalar::slotInputs, scalar::runInputs, scalar::runInputs});
 #if KAVRI_X86
-    found.addIf(processorHasSse2(), {"sse2", sse2::slotInputs, sse2::slotInputs});
+    found.addIf(processorHasSse2(), {"sse2", sse2::slotInputs, sse2::slotInputs, sse2::runInputs, sse2::runInputs});
     // AVX2 has the SSE2 lanes, and eight of them take one step where sixteen take one too.
-    found.addIf(processorHasAvx2(), {"avx2", avx2::slotInputs, sse2::slotInputs});
+    found.addIf(processorHasAvx2(), {"avx2", avx2::slotInputs, sse2::slotInputs, avx2::runInputs, sse2::runInputs});
 #endif
     return found;
   }();

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "common/compiler.h"
+#include "model/run_record.h"
 
 namespace kavri {
 
@@ -17,13 +18,20 @@ namespace kavri {
 // is (1..kLanes): a version may compute the lanes from count up to kLanes too, from whatever
 // those entries hold, and write them after the first 6 * count outputs.
 //
-// fewSlotInputs is the same function for counts up to 8, where a version with fewer lanes does
-// less work than the widest.
+// runInputs: for each slot i < count, out[i] = runInput(runs[i], bits, partial) with bits 0..7
+// (runs and out hold kLanes entries, lanes past count as above).
+//
+// The few- versions are the same functions for counts up to 8, where a version with fewer lanes
+// does less work than the widest.
 struct SlotKernels {
   static constexpr int kLanes = 16;
+  using SlotInputs = void (*)(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out);
+  using RunInputs = void (*)(const RunRecord* runs, int bits, int partial, int count, int16_t* out);
   const char* name;
-  void (*slotInputs)(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out);
-  void (*fewSlotInputs)(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out);
+  SlotInputs slotInputs;
+  SlotInputs fewSlotInputs;
+  RunInputs runInputs;
+  RunInputs fewRunInputs;
 };
 
 // Bit 0 set when a state has seen no zeros, bit 1 when it has seen no ones.
@@ -31,14 +39,17 @@ extern const uint8_t StateEmptySides[256];
 
 namespace scalar {
 void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out);
-}
+void runInputs(const RunRecord* runs, int bits, int partial, int count, int16_t* out);
+}  // namespace scalar
 #if KAVRI_X86
 namespace sse2 {
 void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out);
-}
+void runInputs(const RunRecord* runs, int bits, int partial, int count, int16_t* out);
+}  // namespace sse2
 namespace avx2 {
 void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out);
-}
+void runInputs(const RunRecord* runs, int bits, int partial, int count, int16_t* out);
+}  // namespace avx2
 #endif
 
 // Every version this processor can run, the scalar reference first and the fastest last.

@@ -66,5 +66,27 @@ KAVRI_TARGET("avx2") void slotInputs(const int16_t* run, const uint16_t* p, cons
                    _mm256_unpackhi_epi16(towardOne, towardZero), out + 24, out + 72);
 }
 
+KAVRI_TARGET("avx2") void runInputs(const RunRecord* runs, int bits, int partial, int, int16_t* out) {
+  const uint8_t* const L = tables::scaledLogTable;
+  const RunRecord* r = runs;
+  const __m256i one = _mm256_set1_epi16(1);
+  const __m128i shift = _mm_cvtsi32_si128(8 - bits);
+  const __m128i nextShift = _mm_cvtsi32_si128(7 - bits);
+  // Each lane holds a record, count in the low byte and the byte in the high one.
+  __m256i bytes = _mm256_srli_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r)), 8);
+  __m256i confidence = _mm256_slli_epi16(
+      _mm256_set_epi16(L[r[15].count + 1], L[r[14].count + 1], L[r[13].count + 1], L[r[12].count + 1],
+                       L[r[11].count + 1], L[r[10].count + 1], L[r[9].count + 1], L[r[8].count + 1],
+                       L[r[7].count + 1], L[r[6].count + 1], L[r[5].count + 1], L[r[4].count + 1],
+                       L[r[3].count + 1], L[r[2].count + 1], L[r[1].count + 1], L[r[0].count + 1]),
+      3);
+  __m256i agrees = _mm256_cmpeq_epi16(_mm256_srl_epi16(_mm256_or_si256(bytes, _mm256_set1_epi16(256)), shift),
+                                      _mm256_set1_epi16(static_cast<int16_t>(partial)));
+  // 0 where the recorded byte's next bit is 1, all ones where it is 0: negates by xor and sub.
+  __m256i negate = _mm256_sub_epi16(_mm256_and_si256(_mm256_srl_epi16(bytes, nextShift), one), one);
+  __m256i signedConfidence = _mm256_sub_epi16(_mm256_xor_si256(confidence, negate), negate);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_and_si256(signedConfidence, agrees));
+}
+
 }  // namespace kavri::avx2
 #endif

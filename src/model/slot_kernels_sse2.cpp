@@ -61,5 +61,27 @@ KAVRI_TARGET("sse2") void slotInputs(const int16_t* run, const uint16_t* p, cons
   }
 }
 
+KAVRI_TARGET("sse2") void runInputs(const RunRecord* runs, int bits, int partial, int count, int16_t* out) {
+  const uint8_t* const logs = tables::scaledLogTable;
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i shift = _mm_cvtsi32_si128(8 - bits);
+  const __m128i nextShift = _mm_cvtsi32_si128(7 - bits);
+  const __m128i known = _mm_set1_epi16(static_cast<int16_t>(partial));
+  for (int base = 0; base < count; base += 8) {
+    const RunRecord* r = runs + base;
+    // Each lane holds a record, count in the low byte and the byte in the high one.
+    __m128i bytes = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r)), 8);
+    __m128i confidence = _mm_slli_epi16(
+        _mm_set_epi16(logs[r[7].count + 1], logs[r[6].count + 1], logs[r[5].count + 1], logs[r[4].count + 1],
+                      logs[r[3].count + 1], logs[r[2].count + 1], logs[r[1].count + 1], logs[r[0].count + 1]),
+        3);
+    __m128i agrees = _mm_cmpeq_epi16(_mm_srl_epi16(_mm_or_si128(bytes, _mm_set1_epi16(256)), shift), known);
+    // 0 where the recorded byte's next bit is 1, all ones where it is 0: negates by xor and sub.
+    __m128i negate = _mm_sub_epi16(_mm_and_si128(_mm_srl_epi16(bytes, nextShift), one), one);
+    __m128i signedConfidence = _mm_sub_epi16(_mm_xor_si128(confidence, negate), negate);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + base), _mm_and_si128(signedConfidence, agrees));
+  }
+}
+
 }  // namespace kavri::sse2
 #endif

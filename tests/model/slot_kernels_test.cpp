@@ -80,6 +80,33 @@ TEST_F(SlotKernelsTest, EveryVersionMatchesTheScalarReference) {
   }
 }
 
+TEST_F(SlotKernelsTest, EveryRunInputsVersionMatchesTheScalarReference) {
+  constexpr int kLanes = SlotKernels::kLanes;
+  std::mt19937 random(11);
+  for (int round = 0; round < 4000; ++round) {
+    const int bits = round % 8;
+    RunRecord runs[kLanes];
+    for (RunRecord& r : runs) {
+      // Counts at both ends, and bytes that half the time agree with the known bits.
+      r.count = static_cast<uint8_t>(random() % 3 ? random() : (random() % 2 ? 0 : 255));
+      r.byte = static_cast<uint8_t>(random());
+    }
+    const int agreeing = runs[round % kLanes].byte;
+    const int partial = random() % 2 ? (agreeing + 256) >> (8 - bits) : static_cast<int>((random() % (1u << bits)) | (1u << bits));
+    const int count = 1 + (round / 8) % kLanes;
+    int16_t expected[kLanes];
+    scalar::runInputs(runs, bits, partial, count, expected);
+    for (const SlotKernels& kernels : availableSlotKernels()) {
+      int16_t out[kLanes];
+      kernels.runInputs(runs, bits, partial, count, out);
+      for (int j = 0; j < count; ++j) ASSERT_EQ(out[j], expected[j]) << kernels.name << " bits " << bits << " at " << j;
+      if (count > 8) continue;
+      kernels.fewRunInputs(runs, bits, partial, count, out);
+      for (int j = 0; j < count; ++j) ASSERT_EQ(out[j], expected[j]) << kernels.name << " few, bits " << bits << " at " << j;
+    }
+  }
+}
+
 TEST_F(SlotKernelsTest, TheFastestVersionIsSelected) {
   auto all = availableSlotKernels();
   ASSERT_FALSE(all.empty());
