@@ -43,7 +43,8 @@ EncodePipeline::EncodePipeline(BitPredictor& predictor, FILE* archive, EncodeTur
 
 EncodePipeline::~EncodePipeline() {
   stopWorker();
-  livePipeline.store(nullptr);
+  EncodePipeline* self = this;
+  livePipeline.compare_exchange_strong(self, nullptr);
 }
 
 void EncodePipeline::stopAtExit() {
@@ -59,10 +60,14 @@ void EncodePipeline::stopWorker() {
 }
 
 void EncodePipeline::encodeByte(int c) {
+  // The trial stretches count only the coding, not the filters' work between the bytes.
+  const bool timed = nextTurn_ <= 2 * turns_.trialBytes;
+  Clock::time_point start = timed ? Clock::now() : Clock::time_point();
   if (solo_)
     encodeSolo(c);
   else
     encodePipelined(c);
+  if (timed) stretchTime_ += Clock::now() - start;
   // Modes change between bytes only.
   if (stalled_) {
     stalled_ = false;
@@ -112,22 +117,21 @@ void EncodePipeline::switchTo(bool solo) {
 // Each period starts with a stretch alone and one on two threads, then goes on the faster way:
 // where the other core is busy or far, the run is about as fast as on one thread.
 void EncodePipeline::takeTurn() {
-  Clock::time_point now = Clock::now();
   if (bytesInPeriod_ == turns_.trialBytes) {
-    soloTime_ = now - turnStart_;
+    soloTime_ = stretchTime_;
     switchTo(false);
     nextTurn_ = 2 * turns_.trialBytes;
   } else if (bytesInPeriod_ == 2 * turns_.trialBytes) {
     // Two threads unless clearly slower: timed stretches are noisy, and where the other core is
     // busy two threads are slower by far more than that.
-    switchTo((now - turnStart_) * 10 > soloTime_ * 11);
+    switchTo(stretchTime_ * 10 > soloTime_ * 11);
     nextTurn_ = turns_.periodBytes;
   } else {
     switchTo(true);
     bytesInPeriod_ = 0;
     nextTurn_ = turns_.trialBytes;
   }
-  turnStart_ = Clock::now();
+  stretchTime_ = {};
 }
 
 void EncodePipeline::drain() {
@@ -144,6 +148,10 @@ uint32_t EncodePipeline::settle() {
 }
 
 void EncodePipeline::work() {
+  // Copies of what the caller never changes, so the loop reads none of the caller's lines.
+  BitPredictor& predictor = predictor_;
+  FILE* const archive = archive_;
+  BitRecord* const ring = ring_.get();
   uint32_t done = 0;
   uint32_t available = 0;
   for (;;) {
@@ -151,14 +159,14 @@ void EncodePipeline::work() {
       available = waitForChange(published_, done, workerSleeping_, workerWake_);
       if (stop_.load(std::memory_order_relaxed)) return;
     }
-    BitRecord& record = ring_[done % kRingBits];
+    BitRecord& record = ring[done % kRingBits];
     // Published records lie in the other core's cache: fetch a few ahead.
-    if (available - done > 8) ring_[(done + 8) % kRingBits].prefetchCounts();
-    if (available - done > 4) ring_[(done + 4) % kRingBits].prefetchContents();
+    if (available - done > 8) ring[(done + 8) % kRingBits].prefetchCounts();
+    if (available - done > 4) ring[(done + 4) % kRingBits].prefetchContents();
     interval_.narrow(record.bit, interval_.middle(p_));
-    p_ = predictor_.mixRecord(record);
+    p_ = predictor.mixRecord(record);
     while (interval_.topByteSettled())
-      if (std::putc(interval_.shiftOut(), archive_) == EOF && writeError_ == 0) writeError_ = errno;
+      if (std::putc(interval_.shiftOut(), archive) == EOF && writeError_ == 0) writeError_ = errno;
     ++done;
     if (done == available || done % 32 == 0) {
       publish(coded_, done, callerSleeping_, callerWake_);

@@ -71,20 +71,22 @@ class EncodePipeline final : public DeferredEncoder {
   BitPredictor& predictor_;
   FILE* archive_;
   std::unique_ptr<BitRecord[]> ring_;
-  uint32_t given_ = 0;       // bits recorded, the caller's own count
-  uint32_t codedSeen_ = 0;   // the caller's latest look at coded_
-  // The coder's state: the worker's while bits are in flight, the caller's once drained.
-  CoderInterval interval_;
-  int p_ = 2048;
-  int writeError_ = 0;  // the errno of the worker's first failed write
-  // Whether the caller codes alone, and the timing of the periods (see takeTurn).
+  // The caller's own: the bits it recorded, its latest look at coded_, whether it codes alone and
+  // the timing of the periods (see takeTurn).
+  alignas(64) uint32_t given_ = 0;
+  uint32_t codedSeen_ = 0;
   bool solo_ = true;
   bool stalled_ = false;
   EncodeTurns turns_;
   uint32_t bytesInPeriod_ = 0;
   uint32_t nextTurn_;
-  Clock::time_point turnStart_ = Clock::now();
+  Clock::duration stretchTime_{};  // spent coding in the current trial stretch
   Clock::duration soloTime_{};
+  // The coder's state: the worker's while bits are in flight, the caller's once drained; on a
+  // line of its own, apart from the caller's.
+  alignas(64) CoderInterval interval_;
+  int p_ = 2048;
+  int writeError_ = 0;  // the errno of the worker's first failed write
 
   alignas(64) std::atomic<uint32_t> published_{0};  // bits the worker may take
   std::atomic<bool> workerSleeping_{false};

@@ -1,5 +1,6 @@
 #pragma once
 // Compiler builtins and processor checks, so the rest of the code names none of them directly.
+#include <thread>
 
 // KAVRI_X86 is 1 when building for an x86 processor, where the SSE2, AVX2 and AVX-512 kernels exist.
 #if defined(__x86_64__) || defined(__i386__)
@@ -65,6 +66,8 @@ inline void prefetchLine(const void* address) {
 inline void spinPause() {
 #if KAVRI_X86
   __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
 #endif
 }
 

@@ -1,5 +1,7 @@
 #include "model/bit_predictor.h"
 
+#include <system_error>
+
 #include "common/memory_ledger.h"
 #include "model/bilevel_image_model.h"
 #include "model/bit_record.h"
@@ -21,6 +23,9 @@ namespace {
 constexpr int kImageColumns = 24;
 }  // namespace
 
+// The mixer rounds its inputs up to a multiple of 8; a record must hold as many.
+static_assert(BitRecord::kInputCapacity % 8 == 0);
+
 BitPredictor::BitPredictor() : history_(static_cast<uint32_t>(MemoryLedger::mem()) * 8) {
   state_.history = history_.data();
   state_.historyMask = history_.mask();
@@ -41,9 +46,14 @@ void BitPredictor::createModels() {
     skipModel_ = std::make_unique<SkipContextModel>(state_);
     bilevelModel_ = std::make_unique<BilevelImageModel>(state_);
     recordModel_ = std::make_unique<RecordModel>(state_);
-    if (int threads = modelThreads(); threads > 1 && !mixesElsewhere_)
-      parallelPath_ = std::make_unique<ParallelGeneralPath>(state_, *generalModel_, *wordModel_, *skipModel_,
-                                                            *bilevelModel_, *recordModel_, threads);
+    if (int threads = modelThreads(); threads > 1 && !mixesElsewhere_) {
+      try {
+        parallelPath_ = std::make_unique<ParallelGeneralPath>(state_, *generalModel_, *wordModel_, *skipModel_,
+                                                              *bilevelModel_, *recordModel_, threads);
+      } catch (const std::system_error&) {
+        parallelPath_.reset();  // no threads to be had: all on this one, the same bits
+      }
+    }
   }
 }
 

@@ -23,6 +23,7 @@ class alignas(64) BitRecord : public MixerInputs {
   BitRecord() {
     attach(inputStorage_, kInputCapacity, selectionStorage_, kSelectionCapacity, kWeightSets);
     deferred_ = deferredStorage_;
+    deferredCapacity_ = kMaxDeferred;
   }
 
   // Empties it for the next bit.

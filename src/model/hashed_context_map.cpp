@@ -121,25 +121,22 @@ int HashedContextMap::mixInto(MixerInputs& mixer, int bit) {
   // The random words come straight from the words ahead, not through the globals on every draw.
   const uint32_t* const firstWord = randomWordsAhead(kMaxSlots);
   RandomWords words{firstWord};
-  int nonEmpty;
+  DeferredSlots slots = slotsOfThisCall(bit);
+  const int nonEmpty = moveSlots(bit, words, slots);
+  takeRandomWords(static_cast<int>(words.next - firstWord));
   if (mixer.defersSlots()) {
-    // Gathered here and copied over whole: the record's lines may still be in the mixing
-    // thread's cache, and a few wide stores wait for them better than one store per slot.
-    DeferredSlots slots = slotsOfThisCall(bit);
-    nonEmpty = moveSlots(bit, words, slots);
+    // Gathered on the stack and copied over whole: the record's lines may still be in the
+    // mixing thread's cache, and a few wide stores wait for them better than one per slot.
     DeferredSlots& deferred = mixer.deferSlots(historyMaps_.get(), slotInputs_, runInputs_, slotCount_, bit);
     std::memcpy(deferred.runs, slots.runs, sizeof(slots.runs));
     std::memcpy(deferred.states, slots.states, sizeof(slots.states));
     deferred.runBits = slots.runBits;
     deferred.runPartial = slots.runPartial;
   } else {
-    DeferredSlots slots = slotsOfThisCall(bit);
-    nonEmpty = moveSlots(bit, words, slots);
     alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
     historyInputs(slots, inputs);
     mixer.addInputsOfBlock<kInputsPerSlot * kMaxSlots>(inputs, kInputsPerSlot * slotCount_);
   }
-  takeRandomWords(static_cast<int>(words.next - firstWord));
   return nonEmpty;
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 #include "common/compiler.h"
 #include "model/state_table.h"
+#include "platform/processor_count.h"
 
 namespace kavri {
 
@@ -57,16 +59,21 @@ int defaultModelThreads() { return 1; }
 
 int modelThreads() { return configuredThreads ? configuredThreads : defaultModelThreads(); }
 
-bool encodeOnTwoThreads() {
-  return configuredThreads ? configuredThreads > 1 : std::thread::hardware_concurrency() >= 2;
-}
+bool encodeOnTwoThreads() { return configuredThreads ? configuredThreads > 1 : usableProcessors() >= 2; }
 
 MapScheduler::MapScheduler(const std::vector<Unit>& units, int threads)
     : units_(units), threads_(std::clamp(threads, 1, kMaxThreads)) {
-  for (int t = 1; t < threads_; ++t) workers_.emplace_back([this, t] { workerLoop(t); });
+  try {
+    for (int t = 1; t < threads_; ++t) workers_.emplace_back([this, t] { workerLoop(t); });
+  } catch (const std::system_error&) {
+    stopWorkers();  // the ones started; the caller goes on without the scheduler
+    throw;
+  }
 }
 
-MapScheduler::~MapScheduler() {
+MapScheduler::~MapScheduler() { stopWorkers(); }
+
+void MapScheduler::stopWorkers() {
   stop_.store(true, std::memory_order_seq_cst);
   job_.store((sequence_ + 1) << 9, std::memory_order_seq_cst);
   wake_.fetch_add(1, std::memory_order_seq_cst);

@@ -17,8 +17,8 @@ int modelThreads();
 // What helps on the machines measured (see the README): 1.
 int defaultModelThreads();
 // Whether compression mixes and codes on a second thread behind the models (EncodePipeline):
-// with -T 2 and up, and by default where the machine has two cores or more (it times itself and
-// codes alone where a second thread does not pay).
+// with -T 2 and up, and by default where the process may run on two processors or more (it
+// times itself and codes alone where a second thread does not pay).
 bool encodeOnTwoThreads();
 // For tests: the workers take part in every bit instead of only where timing shows they pay.
 void setModelWorkersAlways(bool always);
@@ -49,7 +49,8 @@ class MapScheduler {
     int thread;  // 0 the main thread, 1..threads-1 a worker
   };
 
-  // units in call order; their threads lie in 0..threads-1 (threads 1..kMaxThreads).
+  // units in call order; their threads lie in 0..threads-1 (threads 1..kMaxThreads). Throws
+  // std::system_error, with no thread left running, when a thread cannot be started.
   MapScheduler(const std::vector<Unit>& units, int threads);
   ~MapScheduler();
   MapScheduler(const MapScheduler&) = delete;
@@ -79,6 +80,7 @@ class MapScheduler {
   };
 
   void workerLoop(int thread);
+  void stopWorkers();
   // Takes unit u for bit seq unless someone has; with tellCount publishes its count when it can
   // be told ahead (without, as when one thread runs all units in order, after its run).
   bool take(int u, uint64_t seq, bool tellCount);

@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -78,6 +79,7 @@ class MixerInputs {
   // that says what to fill them with. Only where defersSlots(), once per map and bit.
   DeferredSlots& deferSlots(HistoryMap* histories, SlotKernels::SlotInputs slotInputs, SlotKernels::RunInputs runInputs,
                             int count, int bit) {
+    assert(deferredCount_ < deferredCapacity_);
     DeferredSlots& d = deferred_[deferredCount_++];
     d.histories = histories;
     d.slotInputs = slotInputs;
@@ -135,6 +137,7 @@ class MixerInputs {
   int selectionOffset_ = 0;
   int weightSetCount_ = 0;
   DeferredSlots* deferred_ = nullptr;  // room for every map of a bit where defersSlots()
+  int deferredCapacity_ = 0;
   int deferredCount_ = 0;
   int16_t droppedInput_ = 0;
 };

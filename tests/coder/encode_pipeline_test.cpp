@@ -12,12 +12,15 @@
 #include "model/general_context_model.h"
 #include "model/probability_tables.h"
 #include "model/state_table.h"
+#include "support/image_builders.h"
+#include "support/kavri_runner.h"
 
 namespace kavri {
 namespace {
 
-// Text, then instruction-like bytes under the x86 type, then noise: every map that defers its
-// slots takes part, and the models carry on from one kind into the next.
+// Text, instruction-like bytes under the x86 type, noise, an image and a photo: every map that
+// defers its slots and every mixing path takes part, and the models carry on from one kind into
+// the next.
 struct Member {
   int type;
   std::string bytes;
@@ -35,7 +38,11 @@ std::vector<Member> members() {
   std::string noise;
   uint32_t x = 12345;
   for (int i = 0; i < 3000; ++i) noise.push_back(static_cast<char>((x = x * 1103515245u + 12345u) >> 24));
-  return {{FILTER_COPY, text}, {FILTER_X86, code}, {FILTER_COPY, noise}, {FILTER_COPY, ""}, {FILTER_TEXT, text}};
+  std::string bmp = testing::bmpHeader<std::string>(48, 32, testing::bmpStride(48) * 32);
+  for (int i = 0; i < 48 * 32 * 3; ++i) bmp.push_back(static_cast<char>((i % 144) ^ (i / 144)));
+  std::string jpeg = testing::readFile(std::string(KAVRI_SOURCE_DIR) + "/tests/model/fixtures/colour_420.jpg");
+  return {{FILTER_COPY, text}, {FILTER_X86, code}, {FILTER_COPY, noise}, {FILTER_COPY, bmp},
+          {FILTER_COPY, jpeg}, {FILTER_COPY, ""}, {FILTER_TEXT, text}};
 }
 
 // The payload of the members coded one after another, settling the coder after each as the
