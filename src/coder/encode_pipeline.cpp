@@ -20,7 +20,6 @@ std::once_flag exitHookRegistered;
 // core it shares) from the other.
 constexpr int kSpins = 64;
 
-
 }  // namespace
 
 EncodePipeline::EncodePipeline(BitPredictor& predictor, FILE* archive, EncodeTurns turns)
