@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "common/compiler.h"
 #include "model/hashing.h"
-#include "model/probability_tables.h"
 #include "model/state_table.h"
 #include "model/mixer_inputs.h"
 
@@ -127,11 +125,7 @@ int HashedContextMap::mixInto(MixerInputs& mixer, int bit) {
   if (mixer.defersSlots()) {
     // Gathered on the stack and copied over whole: the record's lines may still be in the
     // mixing thread's cache, and a few wide stores wait for them better than one per slot.
-    DeferredSlots& deferred = mixer.deferSlots(historyMaps_.get(), slotInputs_, runInputs_, slotCount_, bit);
-    std::memcpy(deferred.runs, slots.runs, sizeof(slots.runs));
-    std::memcpy(deferred.states, slots.states, sizeof(slots.states));
-    deferred.runBits = slots.runBits;
-    deferred.runPartial = slots.runPartial;
+    mixer.deferSlots(slots);
   } else {
     alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
     historyInputs(slots, inputs);

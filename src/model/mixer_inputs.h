@@ -75,22 +75,16 @@ class MixerInputs {
 
   // Whether hashed context maps should leave their slots' inputs to the mixing thread.
   bool defersSlots() const { return deferred_ != nullptr; }
-  // Takes the place of 6 * count inputs (fewer where the capacity ends) and returns the entry
-  // that says what to fill them with. Only where defersSlots(), once per map and bit.
-  DeferredSlots& deferSlots(HistoryMap* histories, SlotKernels::SlotInputs slotInputs, SlotKernels::RunInputs runInputs,
-                            int count, int bit) {
+  // Takes the place of 6 * slots.count inputs (fewer where the capacity ends) and keeps slots, with
+  // that place, to fill them later. Only where defersSlots(), once per map and bit.
+  void deferSlots(const DeferredSlots& slots) {
     assert(deferredCount_ < deferredCapacity_);
     DeferredSlots& d = deferred_[deferredCount_++];
-    d.histories = histories;
-    d.slotInputs = slotInputs;
-    d.runInputs = runInputs;
-    int kept = std::min(6 * count, inputCapacity_ - inputCount_);
+    d = slots;
+    const int kept = std::min(6 * static_cast<int>(slots.count), inputCapacity_ - inputCount_);
     d.offset = static_cast<int16_t>(inputCount_);
     d.kept = static_cast<int16_t>(kept);
-    d.count = static_cast<uint8_t>(count);
-    d.bit = static_cast<uint8_t>(bit);
     inputCount_ += kept;
-    return d;
   }
 
   int inputCapacity() const { return inputCapacity_; }
