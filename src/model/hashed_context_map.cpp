@@ -30,6 +30,20 @@ inline void storeCheck(uint8_t* bucket, int k, uint32_t check) {
   bucket[2 * k + 1] = static_cast<uint8_t>(check >> 8);
 }
 
+// nextStateDamped without a branch on whether the update draws, which no predictor gets right
+// for long: it reads the next word every time but takes it only when drawing (the words ahead
+// keep one readable word past any a call may take).
+inline uint8_t dampedNextState(int s, int bit, RandomWords& words) {
+  int n = nextState(s, bit);
+  const uint32_t r = *words.next;
+  const bool draws = n >= 204;
+  words.next += draws;
+  // Only a drawing update's k matters; the clamp keeps the others' shift in range.
+  const int k = (452 - std::max(n, 204)) >> 3;
+  n -= 4 * static_cast<int>(draws & (static_cast<uint32_t>(r << k) != 0));
+  return static_cast<uint8_t>(n);
+}
+
 // The first slot (0..6) of the bucket that has the check, or -1.
 inline int firstSlotWithCheck(const uint8_t* bucket, uint32_t check) {
 #if defined(__SSE2__)
@@ -231,7 +245,7 @@ int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, u
   // slot still points into.
   for (int i = 0; i < slotCount; ++i) {
     uint8_t* state = table + current[i];
-    *state = static_cast<uint8_t>(nextStateDamped(*state, bit, draw));
+    *state = dampedNextState(*state, bit, draw);
     uint32_t start;
     if constexpr (kLookup) {
       start = findSlot(context[i]);

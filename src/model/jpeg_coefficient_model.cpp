@@ -135,7 +135,12 @@ bool JpegCoefficientModel::predict(const JpegParser& decoder, MixerInputs& mixer
   const int coef = component * 64 + (mcuPos & 63);
   if (coef < 0 || coef > 255) return false;
 
-  if (refreshPhase_ == 0) hashContexts(decoder, partialCode, coef, component);
+  if (refreshPhase_ == 0) {
+    hashContexts(decoder, partialCode, coef, component);
+    // The buckets lie anywhere in the table: asking for all of them before the first search lets
+    // their misses overlap instead of coming one after another.
+    for (int i = 0; i < CONTEXTS; ++i) prefetchElementBucket(coefHashes_[i]);
+  }
 
   coefMixer_.addInput(128);
   // After a refresh the next bit reads the state after 0 or after 1, the one after that the

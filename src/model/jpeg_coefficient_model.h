@@ -3,6 +3,7 @@
 
 #include "model/adaptive_maps.h"
 #include "common/aligned_array.h"
+#include "common/compiler.h"
 #include "model/weight_mixer.h"
 
 namespace kavri {
@@ -37,6 +38,13 @@ class JpegCoefficientModel {
   // Offset of byte 2 (the context's own state) of the element that now holds context hash h;
   // moves it to the front of its bucket, replacing a low-priority element if h is new.
   uint32_t findElement(uint32_t h);
+  // Asks the processor for the bucket findElement(h) will search (it spans two cache lines);
+  // changes nothing.
+  void prefetchElementBucket(uint32_t h) const {
+    const uint8_t* bucket = coefStates_.data() + static_cast<size_t>((h * 8) & elementMask_) * ELEMENT_SIZE;
+    prefetchLine(bucket);
+    prefetchLine(bucket + BUCKET_ELEMENTS * ELEMENT_SIZE - 1);
+  }
 
   // The element table (9 x MEM bytes), open to tests that arrange bucket contents.
   uint8_t* coefStates() { return coefStates_.data(); }
