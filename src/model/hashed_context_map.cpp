@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -30,33 +31,49 @@ inline void storeCheck(uint8_t* bucket, int k, uint32_t check) {
   bucket[2 * k + 1] = static_cast<uint8_t>(check >> 8);
 }
 
-// nextStateDamped without a branch on whether the update draws, which no predictor gets right
-// for long: it reads the next word every time but takes it only when drawing (the words ahead
-// keep one readable word past any a call may take).
-inline uint8_t dampedNextState(int s, int bit, RandomWords& words) {
-  int n = nextState(s, bit);
-  const uint32_t r = *words.next;
-  const bool draws = n >= 204;
-  words.next += draws;
-  // Only a drawing update's k matters; the clamp keeps the others' shift in range.
-  const int k = (452 - std::max(n, 204)) >> 3;
-  n -= 4 * static_cast<int>(draws & (static_cast<uint32_t>(r << k) != 0));
-  return static_cast<uint8_t>(n);
-}
-
-// The first slot (0..6) of the bucket that has the check, or -1.
-inline int firstSlotWithCheck(const uint8_t* bucket, uint32_t check) {
+// The slots (0..6) of the bucket that have the check: bit 2k for slot k.
+inline unsigned slotsWithCheck(const uint8_t* bucket, uint32_t check) {
 #if defined(__SSE2__)
   // All seven checks in one compare; the eighth lane (the recency byte and slot 0's first byte)
   // is masked off. Each lane sets two mask bits.
   __m128i checks = _mm_load_si128(reinterpret_cast<const __m128i*>(bucket));
   __m128i equal = _mm_cmpeq_epi16(checks, _mm_set1_epi16(static_cast<int16_t>(check)));
-  unsigned byteMask = static_cast<unsigned>(_mm_movemask_epi8(equal)) & 0x3FFFu;
-  return byteMask ? std::countr_zero(byteMask) >> 1 : -1;
+  return static_cast<unsigned>(_mm_movemask_epi8(equal)) & 0x3FFFu;
 #else
-  for (int k = 0; k < kSlotsPerBucket; ++k)
-    if (loadCheck(bucket, k) == check) return k;
-  return -1;
+  unsigned slots = 0;
+  for (int k = 0; k < kSlotsPerBucket; ++k) slots |= static_cast<unsigned>(loadCheck(bucket, k) == check) << (2 * k);
+  return slots;
+#endif
+}
+
+// The slot of lowest priority (byte 0 of the slot), the first of equals, leaving out the two
+// protected ones (secondRecent may be 15, none). Keys of priority and slot number, the protected
+// ones out of reach; no branch depends on them.
+inline int slotToReplace(const uint8_t* bucket, int mostRecent, int secondRecent) {
+#if defined(__SSE2__)
+  // Seven 16-bit lanes of keys, the eighth beyond every key, then a minimum across the lanes.
+  __m128i priority = _mm_set1_epi16(0x0EFF);  // still beyond every key if protected
+  // The lane number must be a constant, hence the pack.
+  [&]<int... k>(std::integer_sequence<int, k...>) {
+    ((priority = _mm_insert_epi16(priority, bucket[kFirstSlotByte + kSlotBytes * k], k)), ...);
+  }(std::make_integer_sequence<int, kSlotsPerBucket>{});
+  const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m128i protectedSlots = _mm_or_si128(_mm_cmpeq_epi16(lanes, _mm_set1_epi16(static_cast<int16_t>(mostRecent))),
+                                              _mm_cmpeq_epi16(lanes, _mm_set1_epi16(static_cast<int16_t>(secondRecent))));
+  priority = _mm_add_epi16(priority, _mm_and_si128(protectedSlots, _mm_set1_epi16(256)));
+  __m128i keys = _mm_add_epi16(_mm_slli_epi16(priority, 3), lanes);  // at most 0x7FFF: signed minima hold
+  keys = _mm_min_epi16(keys, _mm_shuffle_epi32(keys, _MM_SHUFFLE(1, 0, 3, 2)));
+  keys = _mm_min_epi16(keys, _mm_shuffle_epi32(keys, _MM_SHUFFLE(2, 3, 0, 1)));
+  keys = _mm_min_epi16(keys, _mm_shufflelo_epi16(keys, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_cvtsi128_si32(keys) & 7;
+#else
+  int lowest = 256 * 8;
+  for (int k = 0; k < kSlotsPerBucket; ++k) {
+    int protectedSlot = (k == mostRecent) | (k == secondRecent);
+    int key = (bucket[kFirstSlotByte + kSlotBytes * k] + 256 * protectedSlot) * 8 + k;
+    lowest = std::min(lowest, key);
+  }
+  return lowest & 7;
 #endif
 }
 }  // namespace
@@ -96,32 +113,26 @@ inline uint32_t HashedContextMap::findSlot(uint32_t contextHash) {
   uint32_t bucketOffset = ((contextHash + static_cast<uint32_t>(ownPartialByte_)) & bucketMask_) * kBucketBytes;
   uint8_t* bucket = buckets_.data() + bucketOffset;
   uint32_t check = contextHash >> 16;
-  // Only lookups write the recency byte and its low nibble is always a slot number 0..6.
-  int mostRecent = bucket[kRecencyByte] & 15;
-  if (loadCheck(bucket, mostRecent) == check) return bucketOffset + kFirstSlotByte + kSlotBytes * mostRecent;
-  return findOtherSlot(bucketOffset, check);
-}
-
-uint32_t HashedContextMap::findOtherSlot(uint32_t bucketOffset, uint32_t check) {
-  uint8_t* bucket = buckets_.data() + bucketOffset;
-  int recency = bucket[kRecencyByte];
-  if (int k = firstSlotWithCheck(bucket, check); k >= 0) {
+  // Only lookups write the recency byte and its low nibble is always a slot number 0..6. The
+  // most recent slot wins over an earlier one with the same check; otherwise the first does.
+  const int recency = bucket[kRecencyByte];
+  const int mostRecent = recency & 15;
+  const unsigned matches = slotsWithCheck(bucket, check);
+  if (matches >> (2 * mostRecent) & 1) return bucketOffset + kFirstSlotByte + kSlotBytes * mostRecent;
+  if (matches) {
+    const int k = std::countr_zero(matches) >> 1;
     bucket[kRecencyByte] = static_cast<uint8_t>((recency << 4) | k);
     return bucketOffset + kFirstSlotByte + kSlotBytes * k;
   }
+  return claimSlot(bucketOffset, check);
+}
+
+uint32_t HashedContextMap::claimSlot(uint32_t bucketOffset, uint32_t check) {
+  uint8_t* bucket = buckets_.data() + bucketOffset;
+  const int recency = bucket[kRecencyByte];
   // The slot of lowest priority gives way, the first of equals; the two most recently used are
   // protected, so one of the other five always does.
-  int mostRecent = recency & 15;
-  int secondRecent = recency >> 4;
-  // Keys of priority and slot number, the protected ones out of reach; no branch depends on them.
-  int lowest = 256 * 8;
-#pragma GCC unroll 7
-  for (int k = 0; k < kSlotsPerBucket; ++k) {
-    int protectedSlot = (k == mostRecent) | (k == secondRecent);
-    int key = (bucket[kFirstSlotByte + kSlotBytes * k] + 256 * protectedSlot) * 8 + k;
-    lowest = std::min(lowest, key);
-  }
-  int victim = lowest & 7;
+  const int victim = slotToReplace(bucket, recency & 15, recency >> 4);
   bucket[kRecencyByte] = static_cast<uint8_t>(0xF0 | victim);
   storeCheck(bucket, victim, check);
   uint32_t slot = bucketOffset + kFirstSlotByte + kSlotBytes * victim;
@@ -240,12 +251,14 @@ int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, u
   RunRecord* const runRecords = out.runs;
   uint8_t* const nextStates = out.states;
   const int slotCount = slotCount_;
+  // A local copy, or every table store would send the word pointer back through memory.
+  RandomWords words = draw;
   int nonEmpty = 0;
   // Every table access, slot by slot in order: a lookup may reuse a slot that a later context
   // slot still points into.
   for (int i = 0; i < slotCount; ++i) {
     uint8_t* state = table + current[i];
-    *state = dampedNextState(*state, bit, draw);
+    *state = static_cast<uint8_t>(nextStateDamped(*state, bit, words));
     uint32_t start;
     if constexpr (kLookup) {
       start = findSlot(context[i]);
@@ -264,6 +277,7 @@ int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, u
     nextStates[i] = nextState;
     nonEmpty += nextState != 0;
   }
+  draw = words;
   return nonEmpty;
 }
 

@@ -20,9 +20,7 @@ inline uint32_t counter = 0;       // wraps; 2^32 is a multiple of 64
 // Words generated but not drawn yet, in draw order: ahead[next..end). Maps that run off the
 // main thread read their words from here at offsets handed out in call order.
 constexpr int kAhead = 256;
-// One spare word past the end, never drawn: a branch-free draw may read the word after the last
-// one it takes.
-inline uint32_t ahead[kAhead + 1];
+inline uint32_t ahead[kAhead];
 inline int next = 0;
 inline int end = 0;
 }  // namespace laggedRandom

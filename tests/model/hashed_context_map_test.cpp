@@ -101,6 +101,8 @@ TEST_F(HashedContextMapTest, LookupUsesRecencyThenScanThenReplacesTheWeakestUnpr
       {"victim skips both recent slots", 0x53, -1, {5, 9, 3, 1, 3, 1, 7}, 2, 0xF2},
       {"first of equal priorities", 0x10, -1, {0, 0, 4, 4, 4, 4, 4}, 2, 0xF2},
       {"second nibble none", 0xF6, -1, {8, 0, 8, 8, 8, 8, 0}, 1, 0xF1},
+      {"the last slot", 0x10, -1, {9, 9, 9, 9, 9, 9, 2}, 6, 0xF6},
+      {"every priority full", 0x01, -1, {255, 255, 255, 255, 255, 255, 255}, 2, 0xF2},
   };
   for (const Case& c : cases) {
     HashedContextMap map(64, 1);  // one bucket
