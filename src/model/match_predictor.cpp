@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/compiler.h"
 #include "common/memory_ledger.h"
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
@@ -53,6 +54,13 @@ int MatchPredictor::update(int inputs[2]) {
     matchLength_ = 0;
     inputs[0] = 0;
     inputs[1] = 0;
+  }
+  if (s.bitIndex == 7) {
+    // The next byte start reads the position table at a hash of the byte now ending, one of two
+    // neighbouring entries: asked for now, the read no longer waits for memory.
+    const uint32_t lastBits = static_cast<uint32_t>(s.partialByte * 2) & 255;
+    prefetchLine(positionTable_.data() + ((contextHash_ * 7976u + lastBits + 1) & hashMask_));
+    prefetchLine(positionTable_.data() + ((contextHash_ * 7976u + lastBits + 2) & hashMask_));
   }
   return reportedLength_;
 }
