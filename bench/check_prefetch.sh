@@ -15,6 +15,8 @@ functions=(
   "kavri::WordContextModel::prefetchNextByte() const"
   "kavri::SkipContextModel::prefetchNextByte() const"
   "kavri::RecordModel::prefetchNextByte() const"
+  "kavri::MatchPredictor::update(int*)"
+  "kavri::JpegCoefficientModel::predict(kavri::JpegParser const&, kavri::MixerInputs&)"
 )
 listing="$(mktemp)"
 trap 'rm -f "$listing"' EXIT
