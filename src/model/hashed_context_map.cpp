@@ -31,7 +31,7 @@ inline void storeCheck(uint8_t* bucket, int k, uint32_t check) {
   bucket[2 * k + 1] = static_cast<uint8_t>(check >> 8);
 }
 
-// The slots (0..6) of the bucket that have the check: bit 2k for slot k.
+// The slots (0..6) of the bucket that have the check: bits 2k and 2k + 1 for slot k.
 inline unsigned slotsWithCheck(const uint8_t* bucket, uint32_t check) {
 #if defined(__SSE2__)
   // All seven checks in one compare; the eighth lane (the recency byte and slot 0's first byte)
@@ -41,7 +41,7 @@ inline unsigned slotsWithCheck(const uint8_t* bucket, uint32_t check) {
   return static_cast<unsigned>(_mm_movemask_epi8(equal)) & 0x3FFFu;
 #else
   unsigned slots = 0;
-  for (int k = 0; k < kSlotsPerBucket; ++k) slots |= static_cast<unsigned>(loadCheck(bucket, k) == check) << (2 * k);
+  for (int k = 0; k < kSlotsPerBucket; ++k) slots |= (loadCheck(bucket, k) == check ? 3u : 0u) << (2 * k);
   return slots;
 #endif
 }

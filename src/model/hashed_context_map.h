@@ -84,7 +84,8 @@ class HashedContextMap {
  private:
   // Finds or claims the ContextSlot of contextHash in its bucket; returns its byte offset.
   uint32_t findSlot(uint32_t contextHash);
-  // The part of findSlot when no slot has the check: the slot of lowest priority is cleared for it.
+  // The part of findSlot when no slot has the check: the slot of lowest priority, the two most
+  // recently used left out, is cleared for it.
   uint32_t claimSlot(uint32_t bucketOffset, uint32_t check);
   // Inline, as the maps ask for two buckets per slot before each lookup.
   void prefetchBucket(uint32_t contextHash, int partialByte) const {

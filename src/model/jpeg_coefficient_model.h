@@ -38,8 +38,9 @@ class JpegCoefficientModel {
   // Offset of byte 2 (the context's own state) of the element that now holds context hash h;
   // moves it to the front of its bucket, replacing a low-priority element if h is new.
   uint32_t findElement(uint32_t h);
-  // Asks the processor for the bucket findElement(h) will search: the lines of its first and
-  // last bytes (a 72-byte bucket touches two lines, now and then three). Changes nothing.
+  // Asks the processor for the bucket findElement(h) will search: its 72 bytes start 8-byte
+  // aligned in a line-aligned table, so they span exactly the lines of their first and last
+  // bytes. Changes nothing.
   void prefetchElementBucket(uint32_t h) const {
     const uint8_t* bucket = coefStates_.data() + static_cast<size_t>((h * 8) & elementMask_) * ELEMENT_SIZE;
     prefetchLine(bucket);

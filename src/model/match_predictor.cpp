@@ -56,8 +56,8 @@ int MatchPredictor::update(int inputs[2]) {
     inputs[1] = 0;
   }
   if (s.bitIndex == 7) {
-    // The next byte start reads the position table at a hash of the byte now ending, one of two
-    // neighbouring entries: asked for now, the read no longer waits for memory.
+    // The next byte start writes (and without a match reads) the position table at a hash of the
+    // byte now ending, one of two neighbouring entries: asked for now, it waits for no memory.
     const uint32_t lastBits = static_cast<uint32_t>(s.partialByte * 2) & 255;
     prefetchLine(positionTable_.data() + ((contextHash_ * 7976u + lastBits + 1) & hashMask_));
     prefetchLine(positionTable_.data() + ((contextHash_ * 7976u + lastBits + 2) & hashMask_));

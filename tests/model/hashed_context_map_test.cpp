@@ -91,25 +91,27 @@ TEST_F(HashedContextMapTest, LookupUsesRecencyThenScanThenReplacesTheWeakestUnpr
   struct Case {
     const char* name;
     int recency;
-    int targetSlot;       // slot holding the target check, or -1
+    int targetSlots;      // bit k set: slot k holds the target check
     int priorities[7];    // byte 0 of each slot
     int expectedSlot;
     int expectedRecency;
   } cases[] = {
-      {"most recent hit", 0x53, 3, {5, 9, 3, 1, 3, 1, 7}, 3, 0x53},
-      {"scan hit", 0x53, 6, {5, 9, 3, 1, 3, 1, 7}, 6, 0x36},
-      {"victim skips both recent slots", 0x53, -1, {5, 9, 3, 1, 3, 1, 7}, 2, 0xF2},
-      {"first of equal priorities", 0x10, -1, {0, 0, 4, 4, 4, 4, 4}, 2, 0xF2},
-      {"second nibble none", 0xF6, -1, {8, 0, 8, 8, 8, 8, 0}, 1, 0xF1},
-      {"the last slot", 0x10, -1, {9, 9, 9, 9, 9, 9, 2}, 6, 0xF6},
-      {"every priority full", 0x01, -1, {255, 255, 255, 255, 255, 255, 255}, 2, 0xF2},
+      {"most recent hit", 0x53, 1 << 3, {5, 9, 3, 1, 3, 1, 7}, 3, 0x53},
+      {"scan hit", 0x53, 1 << 6, {5, 9, 3, 1, 3, 1, 7}, 6, 0x36},
+      {"most recent before an earlier duplicate", 0x15, 1 << 2 | 1 << 5, {5, 9, 3, 1, 3, 1, 7}, 5, 0x15},
+      {"first of two duplicates", 0x06, 1 << 2 | 1 << 4, {5, 9, 3, 1, 3, 1, 7}, 2, 0x62},
+      {"victim skips both recent slots", 0x53, 0, {5, 9, 3, 1, 3, 1, 7}, 2, 0xF2},
+      {"first of equal priorities", 0x10, 0, {0, 0, 4, 4, 4, 4, 4}, 2, 0xF2},
+      {"second nibble none", 0xF6, 0, {8, 0, 8, 8, 8, 8, 0}, 1, 0xF1},
+      {"the last slot", 0x10, 0, {9, 9, 9, 9, 9, 9, 2}, 6, 0xF6},
+      {"every priority full", 0x01, 0, {255, 255, 255, 255, 255, 255, 255}, 2, 0xF2},
   };
   for (const Case& c : cases) {
     HashedContextMap map(64, 1);  // one bucket
     WeightMixer mixer(6, 1, 1, 0);
     uint8_t* bucket = map.bucket(0);
     for (int k = 0; k < 7; ++k) {
-      int stored = k == c.targetSlot ? target : (target ^ (0x100 + k)) & 0xFFFF;
+      int stored = c.targetSlots >> k & 1 ? target : (target ^ (0x100 + k)) & 0xFFFF;
       bucket[2 * k] = static_cast<uint8_t>(stored);
       bucket[2 * k + 1] = static_cast<uint8_t>(stored >> 8);
       for (int j = 0; j < 7; ++j) bucket[kSlot0 + 7 * k + j] = static_cast<uint8_t>(c.priorities[k] + j + 1);
@@ -122,7 +124,7 @@ TEST_F(HashedContextMapTest, LookupUsesRecencyThenScanThenReplacesTheWeakestUnpr
     EXPECT_EQ(map.currentOffset(0), slot) << c.name;
     EXPECT_EQ(bucket[14], c.expectedRecency) << c.name;
     EXPECT_EQ(check(bucket, c.expectedSlot), target) << c.name;
-    if (c.targetSlot < 0) {
+    if (c.targetSlots == 0) {
       for (int j = 0; j < 7; ++j) EXPECT_EQ(bucket[slot + j], 0) << c.name << " byte " << j;
     } else {
       EXPECT_EQ(bucket[slot + 1], c.priorities[c.expectedSlot] + 2) << c.name << ": a found slot keeps its bytes";
