@@ -1,6 +1,5 @@
 #pragma once
 // Compiler builtins and processor checks, so the rest of the code names none of them directly.
-#include <thread>
 
 // KAVRI_X86 is 1 when building for an x86 processor, where the SSE2, AVX2 and AVX-512 kernels exist.
 #if defined(__x86_64__) || defined(__i386__)
@@ -10,6 +9,7 @@
 #include <cstdint>
 #else
 #define KAVRI_X86 0
+#include <thread>  // spinPause yields instead
 #endif
 
 // Compiles one function for the named instruction set ("sse2", "avx2", "avx512f,avx512bw")

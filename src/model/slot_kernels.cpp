@@ -56,7 +56,8 @@ const KernelList<SlotKernels>& kernelList() {
         {"scalar", scalar::slotInputs, scalar::slotInputs, scalar::runInputs, scalar::runInputs});
 #if KAVRI_X86
     found.addIf(processorHasSse2(), {"sse2", sse2::slotInputs, sse2::slotInputs, sse2::runInputs, sse2::runInputs});
-    // AVX2 has the SSE2 lanes, and eight of them take one step where sixteen take one too.
+    // Maps of up to 8 slots keep the 8-lane SSE2 versions where AVX2 is there: one step either
+    // way, and the narrower one does less.
     found.addIf(processorHasAvx2(), {"avx2", avx2::slotInputs, sse2::slotInputs, avx2::runInputs, sse2::runInputs});
 #endif
     return found;

@@ -1,5 +1,6 @@
 #include "platform/processor_count.h"
 
+#include <algorithm>
 #include <thread>
 #ifdef __linux__
 #include <sched.h>
@@ -12,7 +13,7 @@ namespace kavri {
 int usableProcessors() {
 #ifdef __linux__
   cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
 #elif defined(_WIN32)
   DWORD_PTR process = 0, system = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
