@@ -82,30 +82,29 @@ HashedContextMap::HashedContextMap(uint32_t tableBytes, int slotCount, const Slo
     : slotCount_(std::clamp(slotCount, 1, kMaxSlots)),
       bucketMask_(tableBytes / kBucketBytes - 1),
       buckets_(tableBytes),
-      current_(static_cast<size_t>(slotCount_)),
-      slotStart_(static_cast<size_t>(slotCount_)),
-      context_(static_cast<size_t>(slotCount_)),
-      run_(static_cast<size_t>(slotCount_)),
+      // Four arrays would book 4 * (4K + 64) bytes, one books its own bytes plus 64.
+      slotFields_(static_cast<size_t>(4 * slotCount_ + 48)),
       historyMaps_(new HistoryMap[static_cast<size_t>(slotCount_)]),
       slotInputs_(slotCount_ <= 8 ? kernels.fewSlotInputs : kernels.slotInputs),
       runInputs_(slotCount_ <= 8 ? kernels.fewRunInputs : kernels.runInputs) {
   for (int i = 0; i < slotCount_; ++i) {
-    current_[i] = slotStart_[i] = kFirstSlotByte;
-    run_[i] = kFirstSlotByte + kRunRecordByte;
+    slotFields_[kCurrent + i] = slotFields_[kSlotStart + i] = kFirstSlotByte;
+    slotFields_[kRun + i] = kFirstSlotByte + kRunRecordByte;
   }
 }
 
 void HashedContextMap::setContext(int i, uint32_t hash) {
-  context_[i] = slotHash(hash, static_cast<uint32_t>(i));
+  uint32_t& context = slotFields_[kContext + i];
+  context = slotHash(hash, static_cast<uint32_t>(i));
   bitsSinceSet_ = 0;
   phase_ = 0;
   // The lookup adds the map's partial byte after the next bit: 1 if that bit ends a byte,
   // otherwise one of two neighbouring buckets.
   if (ownPartialByte_ >= 128) {
-    prefetchBucket(context_[i], 1);
+    prefetchBucket(context, 1);
   } else {
-    prefetchBucket(context_[i], 2 * ownPartialByte_);
-    prefetchBucket(context_[i], 2 * ownPartialByte_ + 1);
+    prefetchBucket(context, 2 * ownPartialByte_);
+    prefetchBucket(context, 2 * ownPartialByte_ + 1);
   }
 }
 
@@ -145,25 +144,36 @@ int HashedContextMap::mixInto(MixerInputs& mixer, int bit) {
   const uint32_t* const firstWord = randomWordsAhead(kMaxSlots);
   RandomWords words{firstWord};
   DeferredSlots slots = slotsOfThisCall(bit);
-  const int nonEmpty = moveSlots(bit, words, slots);
-  takeRandomWords(static_cast<int>(words.next - firstWord));
   if (mixer.defersSlots()) {
+    const int nonEmpty = moveSlots(bit, words, slots);
+    takeRandomWords(static_cast<int>(words.next - firstWord));
     // Gathered on the stack and copied over whole: the record's lines may still be in the
     // mixing thread's cache, and a few wide stores wait for them better than one per slot.
     mixer.deferSlots(slots);
+    return nonEmpty;
+  }
+  // The kernels may read the lanes past the slot count.
+  alignas(32) uint16_t probabilities[kMaxSlots] = {};
+  const int nonEmpty = moveSlots(bit, words, slots, probabilities);
+  takeRandomWords(static_cast<int>(words.next - firstWord));
+  constexpr int kBlock = kInputsPerSlot * kMaxSlots;
+  const int count = kInputsPerSlot * slotCount_;
+  if (int16_t* inPlace = mixer.reserveBlock<kBlock>(count)) {
+    kernelInputs(slots, probabilities, inPlace);
   } else {
-    alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
-    historyInputs(slots, inputs);
-    mixer.addInputsOfBlock<kInputsPerSlot * kMaxSlots>(inputs, kInputsPerSlot * slotCount_);
+    alignas(32) int16_t inputs[kBlock];
+    kernelInputs(slots, probabilities, inputs);
+    mixer.addInputs(inputs, count);
   }
   return nonEmpty;
 }
 
 int HashedContextMap::mixInto(InputBuffer& buffer, int bit, RandomWords& words) {
   DeferredSlots slots = slotsOfThisCall(bit);
-  int nonEmpty = moveSlots(bit, words, slots);
+  alignas(32) uint16_t probabilities[kMaxSlots] = {};
+  int nonEmpty = moveSlots(bit, words, slots, probabilities);
   alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
-  historyInputs(slots, inputs);
+  kernelInputs(slots, probabilities, inputs);
   buffer.addInputs(inputs, kInputsPerSlot * slotCount_);
   return nonEmpty;
 }
@@ -186,20 +196,25 @@ void HashedContextMap::fillDeferredSlots(const DeferredSlots& deferred, int16_t*
 
 void HashedContextMap::historyInputs(const DeferredSlots& slots, int16_t* inputs) {
   const int count = slots.count;
-  alignas(32) int16_t runs[kMaxSlots] = {};
-  if (slots.runBits < 8) slots.runInputs(slots.runs, slots.runBits, slots.runPartial, count, runs);
+  const int bit = slots.bit;
   alignas(32) uint16_t probabilities[kMaxSlots] = {};
   HistoryMap* const histories = slots.histories;
   for (int i = 0; i < count; ++i) {
-    histories[i].learn(slots.bit);
+    histories[i].learn(bit);
     probabilities[i] = static_cast<uint16_t>(histories[i].predict(slots.states[i]));
   }
-  slots.slotInputs(runs, probabilities, slots.states, count, inputs);
+  kernelInputs(slots, probabilities, inputs);
+}
+
+void HashedContextMap::kernelInputs(const DeferredSlots& slots, const uint16_t* probabilities, int16_t* inputs) {
+  alignas(32) int16_t runs[kMaxSlots] = {};
+  if (slots.runBits < 8) slots.runInputs(slots.runs, slots.runBits, slots.runPartial, slots.count, runs);
+  slots.slotInputs(runs, probabilities, slots.states, slots.count, inputs);
 }
 
 int HashedContextMap::drawsOfNextCall(int bit) {
   uint8_t* const table = buckets_.data();
-  const uint32_t* const current = current_.data();
+  const uint32_t* const current = slotFields_.data() + kCurrent;
   const int slotCount = slotCount_;
   uint8_t saved[kMaxSlots];
   uint32_t drawing = 0;
@@ -221,12 +236,13 @@ int HashedContextMap::drawsOfNextCall(int bit) {
   if (phase_ == 0) {
     uint32_t partialByte = 2 * static_cast<uint32_t>(ownPartialByte_) + static_cast<uint32_t>(bit);
     if (partialByte >= 256) partialByte = 1;
-    const uint32_t* const run = run_.data();
+    const uint32_t* const run = slotFields_.data() + kRun;
+    const uint32_t* const context = slotFields_.data() + kContext;
     for (int i = 1; i < slotCount; ++i) {
       if (drawing >> i & 1) {
         uint32_t bucketIndex = current[i] / kBucketBytes;
         for (int j = 0; j < i; ++j)
-          if (((context_[j] + partialByte) & bucketMask_) == bucketIndex) return -1;
+          if (((context[j] + partialByte) & bucketMask_) == bucketIndex) return -1;
       }
       if (bitsSinceSet_ == 0)
         for (int j = 0; j < i; ++j)
@@ -239,17 +255,22 @@ int HashedContextMap::drawsOfNextCall(int bit) {
 // The slot loop of moveSlots with its per-call conditions fixed: kLookup at phase 0 (bits 0, 2
 // and 5 after a setContext), kByteStart on the first call after one, kRuns while the run
 // records still speak (fewer than 8 bits since the setContext).
-template <bool kLookup, bool kByteStart, bool kRuns>
-int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, uint32_t stateOffset, int lastByte) {
+template <bool kLookup, bool kByteStart, bool kRuns, bool kLearn>
+int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, uint32_t stateOffset, int lastByte,
+                               uint16_t* probabilities) {
   // The table is written through byte pointers, which may alias anything, so everything the loop
   // reads more than once is taken into locals first.
   uint8_t* const table = buckets_.data();
-  uint32_t* const current = current_.data();
-  uint32_t* const slotStart = slotStart_.data();
-  const uint32_t* const context = context_.data();
-  uint32_t* const run = run_.data();
+  uint32_t* const fields = slotFields_.data();
+  uint32_t* const current = fields + kCurrent;
+  uint32_t* const slotStart = fields + kSlotStart;
+  const uint32_t* const context = fields + kContext;
+  uint32_t* const run = fields + kRun;
   RunRecord* const runRecords = out.runs;
   uint8_t* const nextStates = out.states;
+  HistoryMap* const histories = historyMaps_.get();
+  // StateTable[s][bit] through one register, reading the table's bytes as one array.
+  const uint8_t* const nextAfterBit = reinterpret_cast<const uint8_t*>(StateTable) + bit;
   const int slotCount = slotCount_;
   // A local copy, or every table store would send the word pointer back through memory.
   RandomWords words = draw;
@@ -258,7 +279,7 @@ int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, u
   // slot still points into.
   for (int i = 0; i < slotCount; ++i) {
     uint8_t* state = table + current[i];
-    *state = static_cast<uint8_t>(nextStateDamped(*state, bit, words));
+    *state = static_cast<uint8_t>(dampedState(nextAfterBit[4 * *state], words));
     uint32_t start;
     if constexpr (kLookup) {
       start = findSlot(context[i]);
@@ -276,12 +297,17 @@ int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, u
     uint8_t nextState = table[next];
     nextStates[i] = nextState;
     nonEmpty += nextState != 0;
+    // Each slot has a HistoryMap of its own, which no table access touches.
+    if constexpr (kLearn) {
+      histories[i].learn(bit);
+      probabilities[i] = static_cast<uint16_t>(histories[i].predict(nextState));
+    }
   }
   draw = words;
   return nonEmpty;
 }
 
-int HashedContextMap::moveSlots(int bit, RandomWords& draw, DeferredSlots& out) {
+int HashedContextMap::moveSlots(int bit, RandomWords& draw, DeferredSlots& out, uint16_t* probabilities) {
   ownPartialByte_ = 2 * ownPartialByte_ + bit;
   if (ownPartialByte_ >= 256) {
     ownLastByte_ = ownPartialByte_ - 256;
@@ -297,23 +323,24 @@ int HashedContextMap::moveSlots(int bit, RandomWords& draw, DeferredSlots& out) 
                                             : 3 + static_cast<uint32_t>(partialByte & 3);
   out.runBits = static_cast<uint8_t>(bitsSinceSet);
   out.runPartial = static_cast<uint8_t>(partialByte);
-  int nonEmpty;
-  // A setContext restarts the phases, so a byte start is always a lookup.
-  if (bitsSinceSet == 0)
-    nonEmpty = slotLoop<true, true, true>(bit, draw, out, stateOffset, ownLastByte_);
-  else if (bitsSinceSet >= 8)
-    nonEmpty = phase == 0 ? slotLoop<true, false, false>(bit, draw, out, stateOffset, 0)
-                          : slotLoop<false, false, false>(bit, draw, out, stateOffset, 0);
-  else
-    nonEmpty = phase == 0 ? slotLoop<true, false, true>(bit, draw, out, stateOffset, 0)
-                          : slotLoop<false, false, true>(bit, draw, out, stateOffset, 0);
+  auto loop = [&]<bool kLearn>() {
+    // A setContext restarts the phases, so a byte start is always a lookup.
+    if (bitsSinceSet == 0)
+      return slotLoop<true, true, true, kLearn>(bit, draw, out, stateOffset, ownLastByte_, probabilities);
+    if (bitsSinceSet >= 8)
+      return phase == 0 ? slotLoop<true, false, false, kLearn>(bit, draw, out, stateOffset, 0, probabilities)
+                        : slotLoop<false, false, false, kLearn>(bit, draw, out, stateOffset, 0, probabilities);
+    return phase == 0 ? slotLoop<true, false, true, kLearn>(bit, draw, out, stateOffset, 0, probabilities)
+                      : slotLoop<false, false, true, kLearn>(bit, draw, out, stateOffset, 0, probabilities);
+  };
+  const int nonEmpty = probabilities ? loop.template operator()<true>() : loop.template operator()<false>();
 
   // Every count from 8 on behaves the same, so the counter stops there instead of overflowing.
   if (bitsSinceSet_ < 8) ++bitsSinceSet_;
   phase_ = (phase == 2 || bitsSinceSet == 1) ? 0 : phase + 1;
   // The lookups at bits 2 and 5 read one of two neighbouring buckets, depending on the coming bit.
   if (phase_ == 0 && bitsSinceSet_ < 8) {
-    const uint32_t* const context = context_.data();
+    const uint32_t* const context = slotFields_.data() + kContext;
     for (int i = 0; i < slotCount_; ++i) {
       prefetchBucket(context[i], 2 * partialByte);
       prefetchBucket(context[i], 2 * partialByte + 1);

@@ -40,8 +40,8 @@ class HashedContextMap {
   static constexpr uint32_t kBucketBytes = 64;
 
   // tableBytes / 64 must be a power of two (at least 1) and slotCount 1..kMaxSlots; books the
-  // table, the four slot arrays and the K HistoryMaps, in that order. The kernels are those the
-  // processor runs best unless a test names others.
+  // table, the slot fields (as four arrays of K would be) and the K HistoryMaps, in that order.
+  // The kernels are those the processor runs best unless a test names others.
   HashedContextMap(uint32_t tableBytes, int slotCount, const SlotKernels& kernels = selectedSlotKernels());
 
   // Sets the context hash of slot i for the coming byte and restarts the phase sequence.
@@ -77,9 +77,9 @@ class HashedContextMap {
   // The raw bucket bytes, and where a slot's next state lives (byte offsets into the table);
   // for inspection.
   uint8_t* bucket(uint32_t index) { return buckets_.data() + static_cast<size_t>(index) * 64; }
-  uint32_t currentOffset(int i) const { return current_[i]; }
-  uint32_t slotStartOffset(int i) const { return slotStart_[i]; }
-  uint32_t runOffset(int i) const { return run_[i]; }
+  uint32_t currentOffset(int i) const { return slotFields_[kCurrent + i]; }
+  uint32_t slotStartOffset(int i) const { return slotFields_[kSlotStart + i]; }
+  uint32_t runOffset(int i) const { return slotFields_[kRun + i]; }
 
  private:
   // Finds or claims the ContextSlot of contextHash in its bucket; returns its byte offset.
@@ -94,23 +94,33 @@ class HashedContextMap {
   }
   // The table half of mixInto, drawing random words from draw: writes each slot's run record
   // and next state to out and returns how many of those states are non-zero.
-  int moveSlots(int bit, RandomWords& draw, DeferredSlots& out);
-  template <bool kLookup, bool kByteStart, bool kRuns>
-  int slotLoop(int bit, RandomWords& draw, DeferredSlots& out, uint32_t stateOffset, int lastByte);
+  // With probabilities, the slots' histories also learn the bit there and each slot's
+  // HistoryMap probability for its next state goes to probabilities[i]: the HistoryMap half but
+  // for the kernels, in the same pass.
+  int moveSlots(int bit, RandomWords& draw, DeferredSlots& out, uint16_t* probabilities = nullptr);
+  template <bool kLookup, bool kByteStart, bool kRuns, bool kLearn>
+  int slotLoop(int bit, RandomWords& draw, DeferredSlots& out, uint32_t stateOffset, int lastByte,
+               uint16_t* probabilities);
   // What the HistoryMap half of a call with this bit needs, but the states and run records.
   DeferredSlots slotsOfThisCall(int bit);
   // The HistoryMap half: the slots' histories learn the bit, then the 6 inputs of each slot are
   // written to inputs (6 * kMaxSlots entries).
   static void historyInputs(const DeferredSlots& slots, int16_t* inputs);
+  // The kernels' part of historyInputs, from the probabilities the histories gave.
+  static void kernelInputs(const DeferredSlots& slots, const uint16_t* probabilities, int16_t* inputs);
 
   int slotCount_;
   uint32_t bucketMask_;
   AlignedArray<uint8_t> buckets_;
-  // Byte offsets into buckets_ (not pointers), so the booking is the same on every platform.
-  AlignedArray<uint32_t> current_;
-  AlignedArray<uint32_t> slotStart_;
-  AlignedArray<uint32_t> context_;
-  AlignedArray<uint32_t> run_;
+  // Four per-slot arrays at fixed distances in one, so that the slot loop reaches all four
+  // through one register: where each slot's next state, slot start and run record lie (byte
+  // offsets into buckets_, not pointers, so the booking is the same on every platform), and its
+  // context hash. Booked as four arrays of slotCount would be.
+  static constexpr int kCurrent = 0;
+  static constexpr int kSlotStart = kMaxSlots;
+  static constexpr int kContext = 2 * kMaxSlots;
+  static constexpr int kRun = 3 * kMaxSlots;
+  AlignedArray<uint32_t> slotFields_;
   std::unique_ptr<HistoryMap[]> historyMaps_;
   SlotKernels::SlotInputs slotInputs_;
   SlotKernels::RunInputs runInputs_;

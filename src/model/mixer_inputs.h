@@ -53,17 +53,15 @@ class MixerInputs {
     std::memcpy(inputs_ + inputCount_, x, sizeof(int16_t) * static_cast<size_t>(kept));
     inputCount_ += kept;
   }
-  // The same as addInputs(x, n) for x of kBlock entries (n <= kBlock): where there is room it
-  // copies the whole block, a few wide moves instead of a call; the entries past n are left
-  // behind the count, where the next inputs or the mixer's padding overwrite them.
+  // Where a block of kBlock entries may be written in place, or null when there is not that much
+  // room (then nothing is counted). The first n <= kBlock count as added; the entries past them
+  // are left behind the count, where the next inputs or the mixer's padding overwrite them.
   template <int kBlock>
-  void addInputsOfBlock(const int16_t* x, int n) {
-    if (inputCapacity_ - inputCount_ < kBlock) {
-      addInputs(x, n);
-      return;
-    }
-    std::memcpy(inputs_ + inputCount_, x, sizeof(int16_t) * kBlock);
+  int16_t* reserveBlock(int n) {
+    if (inputCapacity_ - inputCount_ < kBlock) return nullptr;
+    int16_t* block = inputs_ + inputCount_;
     inputCount_ += n;
+    return block;
   }
   // Selects weight set selectionOffset + value, then moves the offset on by range.
   void selectWeightSet(int value, int range) {

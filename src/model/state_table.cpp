@@ -60,4 +60,18 @@ void initLaggedRandom() {
   laggedRandom::next = laggedRandom::end = 0;
 }
 
+void generateRandomWords(uint32_t* out, int count) {
+  using namespace laggedRandom;
+  // The ring holds the latest 64 words, word c at c & 63. Laid out in order, the sequence goes on
+  // in steps of 8 independent words, as the shorter lag is 24.
+  constexpr int kHeld = 64;
+  uint32_t sequence[kHeld + kAhead + 7];
+  for (int j = 0; j < kHeld; ++j) sequence[j] = words[(counter - (kHeld - 1) + static_cast<uint32_t>(j)) & 63];
+  for (int k = kHeld; k < kHeld + count; k += 8)
+    for (int j = k; j < k + 8; ++j) sequence[j] = sequence[j - 24] ^ sequence[j - 55];
+  for (int j = 0; j < count; ++j) out[j] = sequence[kHeld + j];
+  counter += static_cast<uint32_t>(count);
+  for (int j = 0; j < kHeld; ++j) words[(counter - (kHeld - 1) + static_cast<uint32_t>(j)) & 63] = sequence[count + j];
+}
+
 }  // namespace kavri

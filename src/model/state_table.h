@@ -25,13 +25,9 @@ inline int next = 0;
 inline int end = 0;
 }  // namespace laggedRandom
 
-// The next word of the generator itself, not of the words drawn (see nextRandom).
-inline uint32_t generateRandom() {
-  uint32_t* w = laggedRandom::words;
-  uint32_t c = ++laggedRandom::counter;
-  w[c & 63] = w[(c - 24) & 63] ^ w[(c - 55) & 63];
-  return w[c & 63];
-}
+// The next count (0..kAhead) words of the generator itself, not of the words drawn (see
+// nextRandom), to out: word c is word c - 24 xor word c - 55.
+void generateRandomWords(uint32_t* out, int count);
 
 // Makes at least n (0..kAhead) words available ahead and returns the first; drawing them is
 // takeRandomWords(count), in order. Main thread only.
@@ -40,7 +36,7 @@ inline const uint32_t* randomWordsAhead(int n) {
   if (end - next < n) {
     int kept = end - next;
     for (int k = 0; k < kept; ++k) ahead[k] = ahead[next + k];
-    for (int k = kept; k < kAhead; ++k) ahead[k] = generateRandom();
+    generateRandomWords(ahead + kept, kAhead - kept);
     next = 0;
     end = kAhead;
   }
@@ -56,17 +52,23 @@ inline uint32_t nextRandom() {
   return r;
 }
 
-// nextState, then above a run of 29 the count grows only with a probability that halves per
-// group of four states. Only the hashed context maps use it. draw() gives the random word.
+// Above a run of 29 the count grows only with a probability that halves per group of four
+// states: n is nextState(s, bit), returned as it is or 4 states lower. draw() gives the random
+// word. Only the hashed context maps use it.
 template <class Draw>
-inline int nextStateDamped(int s, int bit, Draw&& draw) {
-  int n = nextState(s, bit);
+inline int dampedState(int n, Draw&& draw) {
   if (n >= 204) {
     uint32_t r = draw();
     int k = (452 - n) >> 3;
     if (static_cast<uint32_t>(r << k) != 0) n -= 4;
   }
   return n;
+}
+
+// nextState, then dampedState.
+template <class Draw>
+inline int nextStateDamped(int s, int bit, Draw&& draw) {
+  return dampedState(nextState(s, bit), draw);
 }
 inline int nextStateDamped(int s, int bit) {
   return nextStateDamped(s, bit, [] { return nextRandom(); });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "model/hashing.h"
 #include "model/probability_tables.h"
 #include "model/state_table.h"
@@ -63,6 +65,25 @@ TEST_F(TablesTest, DampedTransitionOnlyAbove203) {
           EXPECT_GE(damped, 200);
         }
       }
+}
+
+TEST_F(TablesTest, DrawnWordsFollowTheLaggedSequenceWordByWord) {
+  initLaggedRandom();
+  uint32_t ring[64];
+  std::memcpy(ring, laggedRandom::words, sizeof ring);
+  uint32_t c = 0;
+  auto reference = [&] {
+    ++c;
+    ring[c & 63] = ring[(c - 24) & 63] ^ ring[(c - 55) & 63];
+    return ring[c & 63];
+  };
+  // Uneven blocks, so that the refills keep words not drawn yet and generate uneven counts.
+  for (int round = 0; round < 3; ++round)
+    for (int n : {1, 7, 8, 9, 16, 100, 255, 256, 3}) {
+      const uint32_t* words = randomWordsAhead(n);
+      for (int k = 0; k < n; ++k) ASSERT_EQ(words[k], reference()) << n << " " << k;
+      takeRandomWords(n);
+    }
 }
 
 }  // namespace
