@@ -82,7 +82,8 @@ HashedContextMap::HashedContextMap(uint32_t tableBytes, int slotCount, const Slo
     : slotCount_(std::clamp(slotCount, 1, kMaxSlots)),
       bucketMask_(tableBytes / kBucketBytes - 1),
       buckets_(tableBytes),
-      // Four arrays would book 4 * (4K + 64) bytes, one books its own bytes plus 64.
+      // Four arrays of K would book 4 * (4K + 64) bytes and one of 4K + 48 entries books as
+      // much; the last field ends at entry 48 + K, within it.
       slotFields_(static_cast<size_t>(4 * slotCount_ + 48)),
       historyMaps_(new HistoryMap[static_cast<size_t>(slotCount_)]),
       slotInputs_(slotCount_ <= 8 ? kernels.fewSlotInputs : kernels.slotInputs),
