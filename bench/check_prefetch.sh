@@ -17,6 +17,7 @@ functions=(
   "kavri::RecordModel::prefetchNextByte() const"
   "kavri::MatchPredictor::update(int*)"
   "kavri::JpegCoefficientModel::predict(kavri::JpegParser const&, kavri::MixerInputs&)"
+  "kavri::BilevelImageModel::predict(kavri::MixerInputs&)"
 )
 listing="$(mktemp)"
 trap 'rm -f "$listing"' EXIT

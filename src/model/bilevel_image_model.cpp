@@ -1,5 +1,6 @@
 #include "model/bilevel_image_model.h"
 
+#include "common/compiler.h"
 #include "model/predictor_state.h"
 #include "model/probability_tables.h"
 #include "model/state_table.h"
@@ -31,6 +32,10 @@ int BilevelImageModel::predict(MixerInputs& mixer) {
     int p = pixelMaps_[i].predict(pixelStates_[pixelContext_[i]]);
     mixer.addInput(logit(p >> 4));
   }
+  // Context 2 of the next call is known now but for bit 0, the coming bit: each row's new pixel
+  // falls under the low zeros of its mask. Its line is one of 1024, so it is asked for early.
+  prefetchLine(pixelStates_.data() + 0x200 +
+               (((r0 << 1) & 0x3E) ^ ((r1 << 1) & 0x3FFE) ^ ((r2 << 3) & 0x7F00) ^ ((r3 << 6) & 0xF800)));
   return 0;
 }
 
