@@ -83,7 +83,7 @@ HashedContextMap::HashedContextMap(uint32_t tableBytes, int slotCount, const Slo
       bucketMask_(tableBytes / kBucketBytes - 1),
       buckets_(tableBytes),
       // Four arrays of K would book 4 * (4K + 64) bytes and one of 4K + 48 entries books as
-      // much; the last field ends at entry 48 + K, within it.
+      // much; the last field's last entry, 47 + K, lies within it.
       slotFields_(static_cast<size_t>(4 * slotCount_ + 48)),
       historyMaps_(new HistoryMap[static_cast<size_t>(slotCount_)]),
       slotInputs_(slotCount_ <= 8 ? kernels.fewSlotInputs : kernels.slotInputs),
@@ -270,8 +270,6 @@ int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, u
   RunRecord* const runRecords = out.runs;
   uint8_t* const nextStates = out.states;
   HistoryMap* const histories = historyMaps_.get();
-  // StateTable[s][bit] through one register, reading the table's bytes as one array.
-  const uint8_t* const nextAfterBit = reinterpret_cast<const uint8_t*>(StateTable) + bit;
   const int slotCount = slotCount_;
   // A local copy, or every table store would send the word pointer back through memory.
   RandomWords words = draw;
@@ -280,7 +278,7 @@ int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, u
   // slot still points into.
   for (int i = 0; i < slotCount; ++i) {
     uint8_t* state = table + current[i];
-    *state = static_cast<uint8_t>(dampedState(nextAfterBit[4 * *state], words));
+    *state = static_cast<uint8_t>(dampedState(nextState(*state, bit), words));
     uint32_t start;
     if constexpr (kLookup) {
       start = findSlot(context[i]);

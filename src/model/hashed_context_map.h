@@ -64,7 +64,7 @@ class HashedContextMap {
   static void fillDeferredSlots(const DeferredSlots& deferred, int16_t* out);
 
   // The same for a map that runs off the main thread: the inputs go to inputs, and the damped
-  // state updates draw their random words from words, in order, instead of nextRandom().
+  // state updates draw their random words from words, in order, instead of the words ahead.
   int mixInto(InputBuffer& inputs, int bit, RandomWords& words);
 
   // How many random words the next mixInto with this bit will draw, replaying the state
@@ -94,9 +94,8 @@ class HashedContextMap {
   }
   // The table half of mixInto, drawing random words from draw: writes each slot's run record
   // and next state to out and returns how many of those states are non-zero.
-  // With probabilities, the slots' histories also learn the bit there and each slot's
-  // HistoryMap probability for its next state goes to probabilities[i]: the HistoryMap half but
-  // for the kernels, in the same pass.
+  // If probabilities is given, each slot's history also learns the bit here and probabilities[i]
+  // gets its prediction for the slot's next state; the caller zeroes the lanes from K on.
   int moveSlots(int bit, RandomWords& draw, DeferredSlots& out, uint16_t* probabilities = nullptr);
   template <bool kLookup, bool kByteStart, bool kRuns, bool kLearn>
   int slotLoop(int bit, RandomWords& draw, DeferredSlots& out, uint32_t stateOffset, int lastByte,

@@ -58,7 +58,7 @@ class MapScheduler {
 
   // Whether the coming bit should run on the workers: true in the timed trial stretches with
   // them, then where they were the faster way. Called once per general-path bit; a bit it
-  // refuses runs on the main thread without the scheduler, drawing through nextRandom().
+  // refuses runs on the main thread without the scheduler, taking its words ahead itself.
   bool takesNextBit();
 
   // Runs the units whose bit is set in activeUnits for the coded bit; returns when all are

@@ -44,8 +44,8 @@ inline const uint32_t* randomWordsAhead(int n) {
 }
 inline void takeRandomWords(int count) { laggedRandom::next += count; }
 
-// The next lagged pseudo-random word; the sequence runs on for the whole process and is never
-// reseeded. Inline, as the hashed context maps draw one on most bits.
+// The next lagged pseudo-random word drawn, one at a time; the sequence runs on for the whole
+// process and is never reseeded.
 inline uint32_t nextRandom() {
   uint32_t r = *randomWordsAhead(1);
   takeRandomWords(1);
@@ -63,15 +63,6 @@ inline int dampedState(int n, Draw&& draw) {
     if (static_cast<uint32_t>(r << k) != 0) n -= 4;
   }
   return n;
-}
-
-// nextState, then dampedState.
-template <class Draw>
-inline int nextStateDamped(int s, int bit, Draw&& draw) {
-  return dampedState(nextState(s, bit), draw);
-}
-inline int nextStateDamped(int s, int bit) {
-  return nextStateDamped(s, bit, [] { return nextRandom(); });
 }
 
 }  // namespace kavri

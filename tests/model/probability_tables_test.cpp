@@ -57,7 +57,7 @@ TEST_F(TablesTest, DampedTransitionOnlyAbove203) {
   for (int s = 0; s < 253; ++s)
     for (int bit = 0; bit < 2; ++bit)
       for (int trial = 0; trial < 20; ++trial) {
-        int n = nextState(s, bit), damped = nextStateDamped(s, bit);
+        int n = nextState(s, bit), damped = dampedState(n, nextRandom);
         if (n < 204) {
           EXPECT_EQ(damped, n);
         } else {
@@ -68,22 +68,27 @@ TEST_F(TablesTest, DampedTransitionOnlyAbove203) {
 }
 
 TEST_F(TablesTest, DrawnWordsFollowTheLaggedSequenceWordByWord) {
+  // From the start, and from a counter that wraps on the way.
+  for (uint32_t start : {0u, 0u - 100}) {
+    initLaggedRandom();
+    laggedRandom::counter = start;
+    uint32_t ring[64];
+    std::memcpy(ring, laggedRandom::words, sizeof ring);
+    uint32_t c = start;
+    auto reference = [&] {
+      ++c;
+      ring[c & 63] = ring[(c - 24) & 63] ^ ring[(c - 55) & 63];
+      return ring[c & 63];
+    };
+    // Uneven blocks, so that the refills keep words not drawn yet and generate uneven counts.
+    for (int round = 0; round < 3; ++round)
+      for (int n : {1, 7, 8, 9, 16, 100, 255, 256, 3}) {
+        const uint32_t* words = randomWordsAhead(n);
+        for (int k = 0; k < n; ++k) ASSERT_EQ(words[k], reference()) << start << " " << n << " " << k;
+        takeRandomWords(n);
+      }
+  }
   initLaggedRandom();
-  uint32_t ring[64];
-  std::memcpy(ring, laggedRandom::words, sizeof ring);
-  uint32_t c = 0;
-  auto reference = [&] {
-    ++c;
-    ring[c & 63] = ring[(c - 24) & 63] ^ ring[(c - 55) & 63];
-    return ring[c & 63];
-  };
-  // Uneven blocks, so that the refills keep words not drawn yet and generate uneven counts.
-  for (int round = 0; round < 3; ++round)
-    for (int n : {1, 7, 8, 9, 16, 100, 255, 256, 3}) {
-      const uint32_t* words = randomWordsAhead(n);
-      for (int k = 0; k < n; ++k) ASSERT_EQ(words[k], reference()) << n << " " << k;
-      takeRandomWords(n);
-    }
 }
 
 }  // namespace
