@@ -10,8 +10,7 @@ namespace kavri {
 
 // Zero-filled heap array whose first element lies on a 64-byte boundary (on a large-page boundary
 // for large tables). It books its element bytes plus 64 in the MemoryLedger before it allocates (so a failed request still counts toward
-// the peak) and releases the same amount when destroyed. Out of memory ends the process. Large
-// tables are committed at once where MemoryLedger::commitAhead() says so.
+// the peak) and releases the same amount when destroyed. Out of memory ends the process.
 // Slots that would hold pointers hold 32-bit offsets instead, so the booking is the same everywhere.
 template <typename T>
 class AlignedArray {
@@ -35,10 +34,7 @@ class AlignedArray {
     uintptr_t address = (reinterpret_cast<uintptr_t>(raw_) & ~uintptr_t(alignment - 1)) + alignment;
     data_ = reinterpret_cast<T*>(address);
     count_ = count;
-    if (alignment == kLargePage) {
-      adviseLargePages(data_, bytes);
-      if (MemoryLedger::commitAhead()) commitLargePages(data_, bytes);
-    }
+    if (alignment == kLargePage) adviseLargePages(data_, bytes);
   }
 
   void reset() {

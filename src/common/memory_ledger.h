@@ -22,10 +22,6 @@ class MemoryLedger {
   static int64_t booked() { return booked_; }
   static int64_t peak() { return peak_; }
   static int64_t startTime() { return startTime_; }
-  // Whether tables on large pages are committed as they are booked (commitLargePages), all at
-  // once on several threads: for runs that code enough bytes to touch them all over anyway.
-  static void setCommitAhead(bool commit) { commitAhead_ = commit; }
-  static bool commitAhead() { return commitAhead_; }
   // Resets booked and peak to 0 (for tests that measure one allocation).
   static void resetForTest() { booked_ = peak_ = 0; }
 
@@ -34,7 +30,6 @@ class MemoryLedger {
   static inline int64_t booked_ = 0;
   static inline int64_t peak_ = 0;
   static inline int64_t startTime_ = 0;
-  static inline bool commitAhead_ = false;
 };
 
 // Prints "Out of memory\n" on standard error and ends the process with status 1.

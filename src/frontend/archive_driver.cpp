@@ -65,23 +65,6 @@ std::string hex(uint32_t value) {
   return digits;
 }
 
-// From this many bytes to code on, the models' tables are touched all over within the first few
-// of them whatever the option, so they are committed at once on several threads instead.
-constexpr int64_t kCommitAheadBytes = int64_t(64) << 10;
-
-// The sizes the header lines from the stream's position on declare, up to the header's end or
-// a damaged line.
-int64_t declaredBytes(FILE* archive) {
-  int64_t total = 0;
-  int32_t size = 0;
-  std::string name;
-  while (const char* line = readLine(archive)) {
-    if (!parseEntryLine(line, &size, &name)) break;
-    total += size;
-  }
-  return total;
-}
-
 // Sets MEM from the header's option digit and creates what the models size themselves by.
 void setUpModels(FILE* archive, const std::string& archiveName) {
   char option = readArchiveHeaderLine(archive, archiveName);
@@ -134,9 +117,6 @@ int32_t CreateRun::run() {
   setUpModels(archive_, archiveName_);
   int64_t headerPosition = streamPosition(archive_);
   const int64_t payloadStart = fileLength(archive_);  // the payload is appended after the header
-  int64_t inputBytes = 0;
-  for (const InputFile& input : inputs_) inputBytes += input.size;
-  MemoryLedger::setCommitAhead(inputBytes >= kCommitAheadBytes);
   BitPredictor predictor;  // after MEM, which it and its models size themselves by
   PayloadCoder coder(CoderMode::Encode, archive_, predictor);
   // With a second thread the mixing and coding run behind the models on it (same bytes).
@@ -281,8 +261,6 @@ int ReadRun::run() {
     failRun(archiveName_ + ": damaged header: it does not match the archive's integrity record");
   available_ = (recordAtEnd_ ? recordStart : fileLength(archive_)) - payloadStart_;
 
-  seekStream(archive_, headerPosition);
-  MemoryLedger::setCommitAhead(declaredBytes(archive_) >= kCommitAheadBytes);
   seekStream(archive_, payloadStart_);
   BitPredictor predictor;
   PayloadCoder coder(CoderMode::Decode, archive_, predictor, available_);
