@@ -274,11 +274,15 @@ int ReadRun::run() {
   while (const char* line = readLine(archive_)) {
     int32_t size = 0;
     std::string storedName;
-    if (!parseEntryLine(line, &size, &storedName) || (total = static_cast<int32_t>(uint32_t(total) + uint32_t(size))) < 0) {
+    const bool parsed = parseEntryLine(line, &size, &storedName);
+    // The total stays that of the entries before a damaged one, never a wrapped sum.
+    const int32_t totalWith = static_cast<int32_t>(uint32_t(total) + uint32_t(size));
+    if (!parsed || totalWith < 0) {
       fail(archiveName_, "damaged header, entry " + std::to_string(index + 1));
       headerDamaged = true;
       break;
     }
+    total = totalWith;
     bool nameGiven = mode_ == ReadMode::ExtractOrCompare && index < outputNames_.size();
     std::string name = nameGiven ? outputNames_[index] : storedName;
     printEntryLine(size, storedName, name);

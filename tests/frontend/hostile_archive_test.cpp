@@ -71,6 +71,19 @@ TEST(HostileArchive, SizesThatAreNoThirtyTwoBitSizeAreADamagedHeader) {
   }
 }
 
+TEST(HostileArchive, SizesThatAddUpPastTwoGigabytesAreADamagedHeader) {
+  // Each size fits in 32 bits, their total does not: the second entry is the damage, and the
+  // summary counts the first one only, not a wrapped total.
+  const std::string payload = payloadOf({{"f", "payload"}});
+  ScratchDirectory dir;
+  dir.write("h.kv", std::string("kavri -0\r\n7\tf\r\n2147483647\tg\r\n") + payload);
+  RunResult r = runKavri(dir.path(), {"-t", "h.kv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("h.kv: damaged header, entry 2\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find(" -> 7 ("), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\tg"), std::string::npos) << r.out;
+}
+
 TEST(HostileArchive, HeadersThatAreNotWhole) {
   // Entry lines and payload bytes, but no 0x1A anywhere.
   std::string noise = randomBytes(300, 4);
