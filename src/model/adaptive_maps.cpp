@@ -6,12 +6,28 @@
 
 namespace kavri {
 
-HistoryMap::HistoryMap() : table_(256) {
+namespace {
+// A HistoryMap's starting probability for each state: from the state's counts, a state that has
+// seen only one kind of bit counted as 64 times as sure.
+void fillInitialHistoryProbabilities(uint16_t* table) {
   for (int s = 0; s < 256; ++s) {
     int zeros = zeroCount(s), ones = oneCount(s);
     if (zeros == 0) ones *= 64;
     if (ones == 0) zeros *= 64;
-    table_[s] = static_cast<uint16_t>(((ones + 1) * 65536) / (zeros + ones + 2));
+    table[s] = static_cast<uint16_t>(((ones + 1) * 65536) / (zeros + ones + 2));
+  }
+}
+}  // namespace
+
+HistoryMap::HistoryMap() : table_(256) { fillInitialHistoryProbabilities(table_.data()); }
+
+// count HistoryMaps book count * (512 + 64) bytes; kStride * count - 32 entries book as much.
+static_assert(HistoryMapBank::kStride * 2 == 256 * 2 + 64);
+HistoryMapBank::HistoryMapBank(int count)
+    : table_(static_cast<size_t>(count) * kStride - 32), last_(new uint32_t[static_cast<size_t>(count)]) {
+  for (int i = 0; i < count; ++i) {
+    fillInitialHistoryProbabilities(table_.data() + static_cast<size_t>(i) * kStride);
+    last_[i] = 0;
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "common/aligned_array.h"
 #include "common/compiler.h"
@@ -24,6 +25,40 @@ class HistoryMap {
  private:
   int last_ = 0;
   AlignedArray<uint16_t> table_;
+};
+
+// count HistoryMaps in one block, one after another, for a map that runs them in one loop: map i
+// learns and predicts as a HistoryMap would, through one base pointer and no object per map.
+// Books exactly what count HistoryMaps book: each table sits in a stride of 288 entries, the 256
+// of a HistoryMap's table and what its own booking adds, which also spreads the tables over the
+// cache's sets.
+class HistoryMapBank {
+ public:
+  static constexpr uint32_t kStride = 288;
+  explicit HistoryMapBank(int count);
+
+  // The bank through two raw pointers, for a loop that also writes through byte pointers (which
+  // may alias anything): kept in locals, they are not read back from the bank after each store.
+  struct View {
+    uint16_t* table;
+    uint32_t* last;
+    // own is map i's table, table + i * kStride, which a loop over the maps steps by kStride.
+    void learn(uint16_t* own, int i, int bit) const {
+      uint16_t& entry = own[last[i]];
+      int v = entry;
+      entry = static_cast<uint16_t>(v + (((bit << 16) - v + 128) >> 8));
+    }
+    int predict(uint16_t* own, int i, int state) const {
+      last[i] = static_cast<uint32_t>(state);
+      return own[state];
+    }
+  };
+  View view() { return {table_.data(), last_.get()}; }
+
+ private:
+  AlignedArray<uint16_t> table_;
+  // Per map, the state its last prediction read; booked as part of the maps' tables.
+  std::unique_ptr<uint32_t[]> last_;
 };
 
 // Refines a 12-bit probability under a context through 33 adaptive points spaced 128 apart in the

@@ -85,7 +85,7 @@ HashedContextMap::HashedContextMap(uint32_t tableBytes, int slotCount, const Slo
       // Four arrays of K would book 4 * (4K + 64) bytes and one of 4K + 48 entries books as
       // much; the last field's last entry, 47 + K, lies within it.
       slotFields_(static_cast<size_t>(4 * slotCount_ + 48)),
-      historyMaps_(new HistoryMap[static_cast<size_t>(slotCount_)]),
+      histories_(slotCount_),
       slotInputs_(slotCount_ <= 8 ? kernels.fewSlotInputs : kernels.slotInputs),
       runInputs_(slotCount_ <= 8 ? kernels.fewRunInputs : kernels.runInputs) {
   for (int i = 0; i < slotCount_; ++i) {
@@ -109,9 +109,10 @@ void HashedContextMap::setContext(int i, uint32_t hash) {
   }
 }
 
-inline uint32_t HashedContextMap::findSlot(uint32_t contextHash) {
-  uint32_t bucketOffset = ((contextHash + static_cast<uint32_t>(ownPartialByte_)) & bucketMask_) * kBucketBytes;
-  uint8_t* bucket = buckets_.data() + bucketOffset;
+inline uint32_t HashedContextMap::findSlot(uint8_t* table, uint32_t bucketMask, uint32_t partialByte,
+                                           uint32_t contextHash) {
+  uint32_t bucketOffset = ((contextHash + partialByte) & bucketMask) * kBucketBytes;
+  uint8_t* bucket = table + bucketOffset;
   uint32_t check = contextHash >> 16;
   // Only lookups write the recency byte and its low nibble is always a slot number 0..6. The
   // most recent slot wins over an earlier one with the same check; otherwise the first does.
@@ -181,7 +182,7 @@ int HashedContextMap::mixInto(InputBuffer& buffer, int bit, RandomWords& words) 
 
 DeferredSlots HashedContextMap::slotsOfThisCall(int bit) {
   DeferredSlots slots{};
-  slots.histories = historyMaps_.get();
+  slots.histories = &histories_;
   slots.slotInputs = slotInputs_;
   slots.runInputs = runInputs_;
   slots.count = static_cast<uint8_t>(slotCount_);
@@ -199,10 +200,11 @@ void HashedContextMap::historyInputs(const DeferredSlots& slots, int16_t* inputs
   const int count = slots.count;
   const int bit = slots.bit;
   alignas(32) uint16_t probabilities[kMaxSlots] = {};
-  HistoryMap* const histories = slots.histories;
-  for (int i = 0; i < count; ++i) {
-    histories[i].learn(bit);
-    probabilities[i] = static_cast<uint16_t>(histories[i].predict(slots.states[i]));
+  const HistoryMapBank::View histories = slots.histories->view();
+  uint16_t* own = histories.table;
+  for (int i = 0; i < count; ++i, own += HistoryMapBank::kStride) {
+    histories.learn(own, i, bit);
+    probabilities[i] = static_cast<uint16_t>(histories.predict(own, i, slots.states[i]));
   }
   kernelInputs(slots, probabilities, inputs);
 }
@@ -269,19 +271,23 @@ int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, u
   uint32_t* const run = fields + kRun;
   RunRecord* const runRecords = out.runs;
   uint8_t* const nextStates = out.states;
-  HistoryMap* const histories = historyMaps_.get();
+  const HistoryMapBank::View histories = histories_.view();
   const int slotCount = slotCount_;
+  const uint32_t bucketMask = bucketMask_;
+  const uint32_t partialByte = static_cast<uint32_t>(ownPartialByte_);
+  const uint8_t* const nextStateOf = NextStateRows[bit];
   // A local copy, or every table store would send the word pointer back through memory.
   RandomWords words = draw;
   int nonEmpty = 0;
   // Every table access, slot by slot in order: a lookup may reuse a slot that a later context
   // slot still points into.
-  for (int i = 0; i < slotCount; ++i) {
+  uint16_t* ownHistory = histories.table;
+  for (int i = 0; i < slotCount; ++i, ownHistory += HistoryMapBank::kStride) {
     uint8_t* state = table + current[i];
-    *state = static_cast<uint8_t>(dampedState(nextState(*state, bit), words));
+    *state = static_cast<uint8_t>(dampedState(nextStateOf[*state], words));
     uint32_t start;
     if constexpr (kLookup) {
-      start = findSlot(context[i]);
+      start = findSlot(table, bucketMask, partialByte, context[i]);
       slotStart[i] = start;
     } else {
       start = slotStart[i];
@@ -298,8 +304,8 @@ int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, u
     nonEmpty += nextState != 0;
     // Each slot has a HistoryMap of its own, which no table access touches.
     if constexpr (kLearn) {
-      histories[i].learn(bit);
-      probabilities[i] = static_cast<uint16_t>(histories[i].predict(nextState));
+      histories.learn(ownHistory, i, bit);
+      probabilities[i] = static_cast<uint16_t>(histories.predict(ownHistory, i, nextState));
     }
   }
   draw = words;

@@ -82,8 +82,10 @@ class HashedContextMap {
   uint32_t runOffset(int i) const { return slotFields_[kRun + i]; }
 
  private:
-  // Finds or claims the ContextSlot of contextHash in its bucket; returns its byte offset.
-  uint32_t findSlot(uint32_t contextHash);
+  // Finds or claims the ContextSlot of contextHash in its bucket, at the map's partial byte
+  // partialByte (the table, bucket mask and partial byte passed in, so that a loop keeps them in
+  // registers); returns its byte offset.
+  uint32_t findSlot(uint8_t* table, uint32_t bucketMask, uint32_t partialByte, uint32_t contextHash);
   // The part of findSlot when no slot has the check: the slot of lowest priority, the two most
   // recently used left out, is cleared for it.
   uint32_t claimSlot(uint32_t bucketOffset, uint32_t check);
@@ -120,7 +122,7 @@ class HashedContextMap {
   static constexpr int kContext = 2 * kMaxSlots;
   static constexpr int kRun = 3 * kMaxSlots;
   AlignedArray<uint32_t> slotFields_;
-  std::unique_ptr<HistoryMap[]> historyMaps_;
+  HistoryMapBank histories_;
   SlotKernels::SlotInputs slotInputs_;
   SlotKernels::RunInputs runInputs_;
   int bitsSinceSet_ = 1;

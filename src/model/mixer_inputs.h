@@ -9,7 +9,7 @@
 
 namespace kavri {
 
-class HistoryMap;
+class HistoryMapBank;
 
 // A hashed context map's slots whose six inputs each are left to the thread that mixes: the map
 // has moved its bit histories on, and the mixing thread turns states and run inputs into inputs
@@ -19,7 +19,7 @@ struct DeferredSlots {
   static constexpr int kMaxSlots = 16;
   RunRecord runs[kMaxSlots];  // read only where runBits < 8
   uint8_t states[kMaxSlots];
-  HistoryMap* histories;
+  HistoryMapBank* histories;
   SlotKernels::SlotInputs slotInputs;
   SlotKernels::RunInputs runInputs;
   int16_t offset;  // where the inputs go among the bit's inputs

@@ -4,7 +4,7 @@
 
 namespace kavri {
 
-const uint8_t StateTable[256][4] = {
+constexpr uint8_t StateTable[256][4] = {
 {1,2,0,0}, {3,5,1,0}, {4,6,0,1}, {7,10,2,0}, {8,12,1,1}, {9,13,1,1},
 {11,14,0,2}, {15,19,3,0}, {16,23,2,1}, {17,24,2,1}, {18,25,2,1}, {20,27,1,2},
 {21,28,1,2}, {22,29,1,2}, {26,30,0,3}, {31,33,4,0}, {32,35,3,1}, {32,35,3,1},
@@ -48,6 +48,21 @@ const uint8_t StateTable[256][4] = {
 {130,244,0,38}, {245,135,39,0}, {246,137,38,1}, {138,247,1,38}, {140,248,0,39}, {249,135,40,0},
 {250,69,39,1}, {80,251,1,39}, {140,252,0,40}, {249,135,41,0}, {250,69,40,1}, {80,251,1,40},
 {140,252,0,41}, {0,0,0,0}, {0,0,0,0}, {0,0,0,0}};
+
+namespace {
+struct Rows {
+  uint8_t next[2][256];
+};
+constexpr Rows nextStateRows() {
+  Rows rows{};
+  for (int s = 0; s < 256; ++s)
+    for (int bit = 0; bit < 2; ++bit) rows.next[bit][s] = StateTable[s][bit];
+  return rows;
+}
+constexpr Rows kRows = nextStateRows();
+}  // namespace
+
+const uint8_t (&NextStateRows)[2][256] = kRows.next;
 
 void initLaggedRandom() {
   static AlignedArray<uint32_t> storage(64);  // booked once, released at exit

@@ -8,6 +8,9 @@ namespace kavri {
 extern const uint8_t StateTable[256][4];
 
 inline int nextState(int s, int bit) { return StateTable[s][bit]; }
+// The two next-state columns as rows: NextStateRows[bit][s] is nextState(s, bit). A loop that
+// updates many states by one bit reads one row, without the multiply by 4.
+extern const uint8_t (&NextStateRows)[2][256];
 inline int zeroCount(int s) { return StateTable[s][2]; }
 inline int oneCount(int s) { return StateTable[s][3]; }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "model/adaptive_maps.h"
+#include "common/memory_ledger.h"
 #include "model/probability_tables.h"
 #include "model/state_table.h"
 
@@ -61,6 +63,32 @@ TEST_F(AdaptiveMapsTest, HistoryMapStopsAtItsLimits) {
   }
   EXPECT_GE(previous, 65409);
   EXPECT_LE(previous, 65535);
+}
+
+TEST_F(AdaptiveMapsTest, BankMapsBehaveAndBookAsSeparateHistoryMaps) {
+  for (int count : {1, 3, 16}) {
+    int64_t before = MemoryLedger::booked();
+    auto maps = std::make_unique<HistoryMap[]>(static_cast<size_t>(count));
+    const int64_t separateBooking = MemoryLedger::booked() - before;
+    before = MemoryLedger::booked();
+    HistoryMapBank bank(count);
+    EXPECT_EQ(MemoryLedger::booked() - before, separateBooking) << count;
+
+    // The maps learn and predict in turns with states near both ends, so that a map reaching
+    // into a neighbour's table would show.
+    const HistoryMapBank::View view = bank.view();
+    uint32_t random = 12345;
+    for (int step = 0; step < 20000; ++step) {
+      random = random * 1103515245u + 12345u;
+      const int i = static_cast<int>((random >> 8) % static_cast<uint32_t>(count));
+      const int bit = static_cast<int>(random >> 31);
+      const int state = (random >> 16 & 1) ? static_cast<int>(random >> 17 & 7) : 255 - static_cast<int>(random >> 17 & 7);
+      uint16_t* own = view.table + static_cast<size_t>(i) * HistoryMapBank::kStride;
+      maps[i].learn(bit);
+      view.learn(own, i, bit);
+      ASSERT_EQ(view.predict(own, i, state), maps[i].predict(state)) << count << " " << step;
+    }
+  }
 }
 
 TEST_F(AdaptiveMapsTest, NewRefineMapIsTheIdentity) {

@@ -51,6 +51,8 @@ TEST_F(TablesTest, StateTableShape) {
     EXPECT_LT(nextState(s, 0), 253);
     EXPECT_LT(nextState(s, 1), 253);
   }
+  for (int s = 0; s < 256; ++s)
+    for (int bit = 0; bit < 2; ++bit) EXPECT_EQ(NextStateRows[bit][s], nextState(s, bit)) << s << " " << bit;
 }
 
 TEST_F(TablesTest, DampedTransitionOnlyAbove203) {
