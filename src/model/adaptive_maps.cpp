@@ -1,5 +1,6 @@
 #include "model/adaptive_maps.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "model/state_table.h"
@@ -24,11 +25,8 @@ HistoryMap::HistoryMap() : table_(256) { fillInitialHistoryProbabilities(table_.
 // count HistoryMaps book count * (512 + 64) bytes; kStride * count - 32 entries book as much.
 static_assert(HistoryMapBank::kStride * 2 == 256 * 2 + 64);
 HistoryMapBank::HistoryMapBank(int count)
-    : table_(static_cast<size_t>(count) * kStride - 32), last_(new uint32_t[static_cast<size_t>(count)]) {
-  for (int i = 0; i < count; ++i) {
-    fillInitialHistoryProbabilities(table_.data() + static_cast<size_t>(i) * kStride);
-    last_[i] = 0;
-  }
+    : table_((assert(count >= 1 && count <= kMaxMaps), static_cast<size_t>(count) * kStride - 32)) {
+  for (int i = 0; i < count; ++i) fillInitialHistoryProbabilities(table_.data() + static_cast<size_t>(i) * kStride);
 }
 
 RefineMap::RefineMap(int contexts) : contexts_(contexts), table_(static_cast<size_t>(contexts) * 33) {

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <memory>
 
 #include "common/aligned_array.h"
 #include "common/compiler.h"
@@ -35,14 +34,18 @@ class HistoryMap {
 class HistoryMapBank {
  public:
   static constexpr uint32_t kStride = 288;
+  static constexpr int kMaxMaps = 16;
+  // count 1..kMaxMaps.
   explicit HistoryMapBank(int count);
 
   // The bank through two raw pointers, for a loop that also writes through byte pointers (which
-  // may alias anything): kept in locals, they are not read back from the bank after each store.
+  // may alias anything): kept in locals, or in a record for another thread, they are not read
+  // back from the bank after each store.
   struct View {
     uint16_t* table;
     uint32_t* last;
-    // own is map i's table, table + i * kStride, which a loop over the maps steps by kStride.
+    // own is map i's table, tableOf(i).
+    uint16_t* tableOf(int i) const { return table + static_cast<size_t>(i) * kStride; }
     void learn(uint16_t* own, int i, int bit) const {
       uint16_t& entry = own[last[i]];
       int v = entry;
@@ -53,12 +56,12 @@ class HistoryMapBank {
       return own[state];
     }
   };
-  View view() { return {table_.data(), last_.get()}; }
+  View view() { return {table_.data(), last_}; }
 
  private:
   AlignedArray<uint16_t> table_;
-  // Per map, the state its last prediction read; booked as part of the maps' tables.
-  std::unique_ptr<uint32_t[]> last_;
+  // Per map, the state its last prediction read; not booked, as a HistoryMap's own is not.
+  uint32_t last_[kMaxMaps] = {};
 };
 
 // Refines a 12-bit probability under a context through 33 adaptive points spaced 128 apart in the

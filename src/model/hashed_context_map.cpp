@@ -16,6 +16,7 @@
 namespace kavri {
 
 static_assert(DeferredSlots::kMaxSlots == HashedContextMap::kMaxSlots);
+static_assert(HistoryMapBank::kMaxMaps >= HashedContextMap::kMaxSlots);
 
 namespace {
 constexpr int kRecencyByte = 14;
@@ -85,9 +86,9 @@ HashedContextMap::HashedContextMap(uint32_t tableBytes, int slotCount, const Slo
       // Four arrays of K would book 4 * (4K + 64) bytes and one of 4K + 48 entries books as
       // much; the last field's last entry, 47 + K, lies within it.
       slotFields_(static_cast<size_t>(4 * slotCount_ + 48)),
-      histories_(slotCount_),
       slotInputs_(slotCount_ <= 8 ? kernels.fewSlotInputs : kernels.slotInputs),
-      runInputs_(slotCount_ <= 8 ? kernels.fewRunInputs : kernels.runInputs) {
+      runInputs_(slotCount_ <= 8 ? kernels.fewRunInputs : kernels.runInputs),
+      histories_(slotCount_) {
   for (int i = 0; i < slotCount_; ++i) {
     slotFields_[kCurrent + i] = slotFields_[kSlotStart + i] = kFirstSlotByte;
     slotFields_[kRun + i] = kFirstSlotByte + kRunRecordByte;
@@ -201,8 +202,8 @@ void HashedContextMap::historyInputs(const DeferredSlots& slots, int16_t* inputs
   const int bit = slots.bit;
   alignas(32) uint16_t probabilities[kMaxSlots] = {};
   const HistoryMapBank::View histories = slots.histories->view();
-  uint16_t* own = histories.table;
-  for (int i = 0; i < count; ++i, own += HistoryMapBank::kStride) {
+  for (int i = 0; i < count; ++i) {
+    uint16_t* const own = histories.tableOf(i);
     histories.learn(own, i, bit);
     probabilities[i] = static_cast<uint16_t>(histories.predict(own, i, slots.states[i]));
   }
@@ -281,8 +282,7 @@ int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, u
   int nonEmpty = 0;
   // Every table access, slot by slot in order: a lookup may reuse a slot that a later context
   // slot still points into.
-  uint16_t* ownHistory = histories.table;
-  for (int i = 0; i < slotCount; ++i, ownHistory += HistoryMapBank::kStride) {
+  for (int i = 0; i < slotCount; ++i) {
     uint8_t* state = table + current[i];
     *state = static_cast<uint8_t>(dampedState(nextStateOf[*state], words));
     uint32_t start;
@@ -304,6 +304,7 @@ int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, u
     nonEmpty += nextState != 0;
     // Each slot has a HistoryMap of its own, which no table access touches.
     if constexpr (kLearn) {
+      uint16_t* const ownHistory = histories.tableOf(i);
       histories.learn(ownHistory, i, bit);
       probabilities[i] = static_cast<uint16_t>(histories.predict(ownHistory, i, nextState));
     }

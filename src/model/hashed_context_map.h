@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <memory>
 
 #include "model/adaptive_maps.h"
 #include "common/aligned_array.h"
@@ -83,8 +82,8 @@ class HashedContextMap {
 
  private:
   // Finds or claims the ContextSlot of contextHash in its bucket, at the map's partial byte
-  // partialByte (the table, bucket mask and partial byte passed in, so that a loop keeps them in
-  // registers); returns its byte offset.
+  // partialByte; returns its byte offset. table, bucketMask and partialByte are buckets_.data(),
+  // bucketMask_ and ownPartialByte_, passed in so that a loop keeps them in registers.
   uint32_t findSlot(uint8_t* table, uint32_t bucketMask, uint32_t partialByte, uint32_t contextHash);
   // The part of findSlot when no slot has the check: the slot of lowest priority, the two most
   // recently used left out, is cleared for it.
@@ -122,13 +121,15 @@ class HashedContextMap {
   static constexpr int kContext = 2 * kMaxSlots;
   static constexpr int kRun = 3 * kMaxSlots;
   AlignedArray<uint32_t> slotFields_;
-  HistoryMapBank histories_;
   SlotKernels::SlotInputs slotInputs_;
   SlotKernels::RunInputs runInputs_;
   int bitsSinceSet_ = 1;
   int phase_ = 0;
   int ownLastByte_ = 0;
   int ownPartialByte_ = 1;
+  // Last and on cache lines of its own: where the mixing thread learns through it, the fields
+  // above, which the model thread writes on every bit, must not share a line with it.
+  alignas(64) HistoryMapBank histories_;
 };
 
 }  // namespace kavri

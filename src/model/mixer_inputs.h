@@ -14,7 +14,8 @@ class HistoryMapBank;
 // A hashed context map's slots whose six inputs each are left to the thread that mixes: the map
 // has moved its bit histories on, and the mixing thread turns states and run inputs into inputs
 // through the map's HistoryMaps (HashedContextMap::fillDeferredSlots). It holds all the mixing
-// thread needs, so that thread never reads the map, whose fields the other thread writes.
+// thread needs but the map's HistoryMapBank, which sits on cache lines of its own that nothing
+// writes after construction, so that thread never reads the fields the other thread writes.
 struct DeferredSlots {
   static constexpr int kMaxSlots = 16;
   RunRecord runs[kMaxSlots];  // read only where runBits < 8

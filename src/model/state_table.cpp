@@ -62,7 +62,7 @@ constexpr Rows nextStateRows() {
 constexpr Rows kRows = nextStateRows();
 }  // namespace
 
-const uint8_t (&NextStateRows)[2][256] = kRows.next;
+constinit const uint8_t (&NextStateRows)[2][256] = kRows.next;
 
 void initLaggedRandom() {
   static AlignedArray<uint32_t> storage(64);  // booked once, released at exit

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "model/adaptive_maps.h"
 #include "common/memory_ledger.h"
+#include "model/adaptive_maps.h"
 #include "model/probability_tables.h"
 #include "model/state_table.h"
 
@@ -82,8 +82,9 @@ TEST_F(AdaptiveMapsTest, BankMapsBehaveAndBookAsSeparateHistoryMaps) {
       random = random * 1103515245u + 12345u;
       const int i = static_cast<int>((random >> 8) % static_cast<uint32_t>(count));
       const int bit = static_cast<int>(random >> 31);
-      const int state = (random >> 16 & 1) ? static_cast<int>(random >> 17 & 7) : 255 - static_cast<int>(random >> 17 & 7);
-      uint16_t* own = view.table + static_cast<size_t>(i) * HistoryMapBank::kStride;
+      const int nearEnd = static_cast<int>(random >> 17 & 7);
+      const int state = (random >> 16 & 1) ? nearEnd : 255 - nearEnd;
+      uint16_t* own = view.tableOf(i);
       maps[i].learn(bit);
       view.learn(own, i, bit);
       ASSERT_EQ(view.predict(own, i, state), maps[i].predict(state)) << count << " " << step;
