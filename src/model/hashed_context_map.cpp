@@ -259,7 +259,7 @@ int HashedContextMap::drawsOfNextCall(int bit) {
 // The slot loop of moveSlots with its per-call conditions fixed: kLookup at phase 0 (bits 0, 2
 // and 5 after a setContext), kByteStart on the first call after one, kRuns while the run
 // records still speak (fewer than 8 bits since the setContext).
-template <bool kLookup, bool kByteStart, bool kRuns, bool kLearn>
+template <bool kLookup, bool kByteStart, bool kRuns, bool kLearn, bool kPrefetchLookup>
 int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, uint32_t stateOffset, int lastByte,
                                uint16_t* probabilities) {
   // The table is written through byte pointers, which may alias anything, so everything the loop
@@ -283,6 +283,10 @@ int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, u
   // Every table access, slot by slot in order: a lookup may reuse a slot that a later context
   // slot still points into.
   for (int i = 0; i < slotCount; ++i) {
+    if constexpr (kPrefetchLookup) {
+      prefetchLine(table + static_cast<size_t>((context[i] + 2 * partialByte) & bucketMask) * kBucketBytes);
+      prefetchLine(table + static_cast<size_t>((context[i] + 2 * partialByte + 1) & bucketMask) * kBucketBytes);
+    }
     uint8_t* state = table + current[i];
     *state = static_cast<uint8_t>(dampedState(nextStateOf[*state], words));
     uint32_t start;
@@ -332,26 +336,21 @@ int HashedContextMap::moveSlots(int bit, RandomWords& draw, DeferredSlots& out, 
   auto loop = [&]<bool kLearn>() {
     // A setContext restarts the phases, so a byte start is always a lookup.
     if (bitsSinceSet == 0)
-      return slotLoop<true, true, true, kLearn>(bit, draw, out, stateOffset, ownLastByte_, probabilities);
+      return slotLoop<true, true, true, kLearn, false>(bit, draw, out, stateOffset, ownLastByte_, probabilities);
     if (bitsSinceSet >= 8)
-      return phase == 0 ? slotLoop<true, false, false, kLearn>(bit, draw, out, stateOffset, 0, probabilities)
-                        : slotLoop<false, false, false, kLearn>(bit, draw, out, stateOffset, 0, probabilities);
-    return phase == 0 ? slotLoop<true, false, true, kLearn>(bit, draw, out, stateOffset, 0, probabilities)
-                      : slotLoop<false, false, true, kLearn>(bit, draw, out, stateOffset, 0, probabilities);
+      return phase == 0 ? slotLoop<true, false, false, kLearn, false>(bit, draw, out, stateOffset, 0, probabilities)
+                        : slotLoop<false, false, false, kLearn, false>(bit, draw, out, stateOffset, 0, probabilities);
+    if (phase == 0) return slotLoop<true, false, true, kLearn, false>(bit, draw, out, stateOffset, 0, probabilities);
+    // The next call looks up (bits 2 and 5): its buckets are asked for slot by slot.
+    return (phase == 2 || bitsSinceSet == 1) && bitsSinceSet < 7
+               ? slotLoop<false, false, true, kLearn, true>(bit, draw, out, stateOffset, 0, probabilities)
+               : slotLoop<false, false, true, kLearn, false>(bit, draw, out, stateOffset, 0, probabilities);
   };
   const int nonEmpty = probabilities ? loop.template operator()<true>() : loop.template operator()<false>();
 
   // Every count from 8 on behaves the same, so the counter stops there instead of overflowing.
   if (bitsSinceSet_ < 8) ++bitsSinceSet_;
   phase_ = (phase == 2 || bitsSinceSet == 1) ? 0 : phase + 1;
-  // The lookups at bits 2 and 5 read one of two neighbouring buckets, depending on the coming bit.
-  if (phase_ == 0 && bitsSinceSet_ < 8) {
-    const uint32_t* const context = slotFields_.data() + kContext;
-    for (int i = 0; i < slotCount_; ++i) {
-      prefetchBucket(context[i], 2 * partialByte);
-      prefetchBucket(context[i], 2 * partialByte + 1);
-    }
-  }
   return nonEmpty;
 }
 

@@ -98,7 +98,7 @@ class HashedContextMap {
   // If probabilities is given, each slot's history also learns the bit here and probabilities[i]
   // gets its prediction for the slot's next state; the caller zeroes the lanes from K on.
   int moveSlots(int bit, RandomWords& draw, DeferredSlots& out, uint16_t* probabilities = nullptr);
-  template <bool kLookup, bool kByteStart, bool kRuns, bool kLearn>
+  template <bool kLookup, bool kByteStart, bool kRuns, bool kLearn, bool kPrefetchLookup>
   int slotLoop(int bit, RandomWords& draw, DeferredSlots& out, uint32_t stateOffset, int lastByte,
                uint16_t* probabilities);
   // What the HistoryMap half of a call with this bit needs, but the states and run records.
