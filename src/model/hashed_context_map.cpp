@@ -10,8 +10,9 @@
 
 #include "common/compiler.h"
 #include "model/hashing.h"
-#include "model/state_table.h"
 #include "model/mixer_inputs.h"
+#include "model/probability_tables.h"
+#include "model/state_table.h"
 
 namespace kavri {
 
@@ -156,16 +157,16 @@ int HashedContextMap::mixInto(MixerInputs& mixer, int bit) {
     return nonEmpty;
   }
   // The kernels may read the lanes past the slot count.
-  alignas(32) uint16_t probabilities[kMaxSlots] = {};
-  const int nonEmpty = moveSlots(bit, words, slots, probabilities);
+  SlotPredictions predicted{};
+  const int nonEmpty = moveSlots(bit, words, slots, &predicted);
   takeRandomWords(static_cast<int>(words.next - firstWord));
   constexpr int kBlock = kInputsPerSlot * kMaxSlots;
   const int count = kInputsPerSlot * slotCount_;
   if (int16_t* inPlace = mixer.reserveBlock<kBlock>(count)) {
-    kernelInputs(slots, probabilities, inPlace);
+    kernelInputs(slots, predicted, inPlace);
   } else {
     alignas(32) int16_t inputs[kBlock];
-    kernelInputs(slots, probabilities, inputs);
+    kernelInputs(slots, predicted, inputs);
     mixer.addInputs(inputs, count);
   }
   return nonEmpty;
@@ -173,10 +174,10 @@ int HashedContextMap::mixInto(MixerInputs& mixer, int bit) {
 
 int HashedContextMap::mixInto(InputBuffer& buffer, int bit, RandomWords& words) {
   DeferredSlots slots = slotsOfThisCall(bit);
-  alignas(32) uint16_t probabilities[kMaxSlots] = {};
-  int nonEmpty = moveSlots(bit, words, slots, probabilities);
+  SlotPredictions predicted{};
+  int nonEmpty = moveSlots(bit, words, slots, &predicted);
   alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
-  kernelInputs(slots, probabilities, inputs);
+  kernelInputs(slots, predicted, inputs);
   buffer.addInputs(inputs, kInputsPerSlot * slotCount_);
   return nonEmpty;
 }
@@ -200,20 +201,22 @@ void HashedContextMap::fillDeferredSlots(const DeferredSlots& deferred, int16_t*
 void HashedContextMap::historyInputs(const DeferredSlots& slots, int16_t* inputs) {
   const int count = slots.count;
   const int bit = slots.bit;
-  alignas(32) uint16_t probabilities[kMaxSlots] = {};
+  SlotPredictions predicted{};
+  const int16_t* const logits = tables::logitTable;
   const HistoryMapBank::View histories = slots.histories->view();
   for (int i = 0; i < count; ++i) {
     uint16_t* const own = histories.tableOf(i);
     histories.learn(own, i, bit);
-    probabilities[i] = static_cast<uint16_t>(histories.predict(own, i, slots.states[i]));
+    const uint8_t state = slots.states[i];
+    predicted.set(i, histories.predict(own, i, state), state, logits);
   }
-  kernelInputs(slots, probabilities, inputs);
+  kernelInputs(slots, predicted, inputs);
 }
 
-void HashedContextMap::kernelInputs(const DeferredSlots& slots, const uint16_t* probabilities, int16_t* inputs) {
+void HashedContextMap::kernelInputs(const DeferredSlots& slots, const SlotPredictions& predicted, int16_t* inputs) {
   alignas(32) int16_t runs[kMaxSlots] = {};
   if (slots.runBits < 8) slots.runInputs(slots.runs, slots.runBits, slots.runPartial, slots.count, runs);
-  slots.slotInputs(runs, probabilities, slots.states, slots.count, inputs);
+  slots.slotInputs(runs, predicted, slots.count, inputs);
 }
 
 int HashedContextMap::drawsOfNextCall(int bit) {
@@ -261,7 +264,7 @@ int HashedContextMap::drawsOfNextCall(int bit) {
 // records still speak (fewer than 8 bits since the setContext).
 template <bool kLookup, bool kByteStart, bool kRuns, bool kLearn, bool kPrefetchLookup>
 int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, uint32_t stateOffset, int lastByte,
-                               uint16_t* probabilities) {
+                               SlotPredictions* predicted) {
   // The table is written through byte pointers, which may alias anything, so everything the loop
   // reads more than once is taken into locals first.
   uint8_t* const table = buckets_.data();
@@ -277,6 +280,7 @@ int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, u
   const uint32_t bucketMask = bucketMask_;
   const uint32_t partialByte = static_cast<uint32_t>(ownPartialByte_);
   const uint8_t* const nextStateOf = NextStateRows[bit];
+  const int16_t* const logits = tables::logitTable;
   // A local copy, or every table store would send the word pointer back through memory.
   RandomWords words = draw;
   int nonEmpty = 0;
@@ -304,20 +308,21 @@ int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, u
     }
     if constexpr (kRuns) runRecords[i] = loadRunRecord(table + run[i]);
     uint8_t nextState = table[next];
-    nextStates[i] = nextState;
     nonEmpty += nextState != 0;
     // Each slot has a HistoryMap of its own, which no table access touches.
     if constexpr (kLearn) {
       uint16_t* const ownHistory = histories.tableOf(i);
       histories.learn(ownHistory, i, bit);
-      probabilities[i] = static_cast<uint16_t>(histories.predict(ownHistory, i, nextState));
+      predicted->set(i, histories.predict(ownHistory, i, nextState), nextState, logits);
+    } else {
+      nextStates[i] = nextState;
     }
   }
   draw = words;
   return nonEmpty;
 }
 
-int HashedContextMap::moveSlots(int bit, RandomWords& draw, DeferredSlots& out, uint16_t* probabilities) {
+int HashedContextMap::moveSlots(int bit, RandomWords& draw, DeferredSlots& out, SlotPredictions* predicted) {
   ownPartialByte_ = 2 * ownPartialByte_ + bit;
   if (ownPartialByte_ >= 256) {
     ownLastByte_ = ownPartialByte_ - 256;
@@ -336,17 +341,17 @@ int HashedContextMap::moveSlots(int bit, RandomWords& draw, DeferredSlots& out, 
   auto loop = [&]<bool kLearn>() {
     // A setContext restarts the phases, so a byte start is always a lookup.
     if (bitsSinceSet == 0)
-      return slotLoop<true, true, true, kLearn, false>(bit, draw, out, stateOffset, ownLastByte_, probabilities);
+      return slotLoop<true, true, true, kLearn, false>(bit, draw, out, stateOffset, ownLastByte_, predicted);
     if (bitsSinceSet >= 8)
-      return phase == 0 ? slotLoop<true, false, false, kLearn, false>(bit, draw, out, stateOffset, 0, probabilities)
-                        : slotLoop<false, false, false, kLearn, false>(bit, draw, out, stateOffset, 0, probabilities);
-    if (phase == 0) return slotLoop<true, false, true, kLearn, false>(bit, draw, out, stateOffset, 0, probabilities);
+      return phase == 0 ? slotLoop<true, false, false, kLearn, false>(bit, draw, out, stateOffset, 0, predicted)
+                        : slotLoop<false, false, false, kLearn, false>(bit, draw, out, stateOffset, 0, predicted);
+    if (phase == 0) return slotLoop<true, false, true, kLearn, false>(bit, draw, out, stateOffset, 0, predicted);
     // The next call looks up (bits 2 and 5): its buckets are asked for slot by slot.
     return (phase == 2 || bitsSinceSet == 1) && bitsSinceSet < 7
-               ? slotLoop<false, false, true, kLearn, true>(bit, draw, out, stateOffset, 0, probabilities)
-               : slotLoop<false, false, true, kLearn, false>(bit, draw, out, stateOffset, 0, probabilities);
+               ? slotLoop<false, false, true, kLearn, true>(bit, draw, out, stateOffset, 0, predicted)
+               : slotLoop<false, false, true, kLearn, false>(bit, draw, out, stateOffset, 0, predicted);
   };
-  const int nonEmpty = probabilities ? loop.template operator()<true>() : loop.template operator()<false>();
+  const int nonEmpty = predicted ? loop.template operator()<true>() : loop.template operator()<false>();
 
   // Every count from 8 on behaves the same, so the counter stops there instead of overflowing.
   if (bitsSinceSet_ < 8) ++bitsSinceSet_;

@@ -95,19 +95,20 @@ class HashedContextMap {
   }
   // The table half of mixInto, drawing random words from draw: writes each slot's run record
   // and next state to out and returns how many of those states are non-zero.
-  // If probabilities is given, each slot's history also learns the bit here and probabilities[i]
-  // gets its prediction for the slot's next state; the caller zeroes the lanes from K on.
-  int moveSlots(int bit, RandomWords& draw, DeferredSlots& out, uint16_t* probabilities = nullptr);
+  // If predicted is given, each slot's history also learns the bit here and puts its prediction
+  // for the slot's next state in predicted (the states are then not written to out); the caller
+  // zeroes the lanes from K on.
+  int moveSlots(int bit, RandomWords& draw, DeferredSlots& out, SlotPredictions* predicted = nullptr);
   template <bool kLookup, bool kByteStart, bool kRuns, bool kLearn, bool kPrefetchLookup>
   int slotLoop(int bit, RandomWords& draw, DeferredSlots& out, uint32_t stateOffset, int lastByte,
-               uint16_t* probabilities);
+               SlotPredictions* predicted);
   // What the HistoryMap half of a call with this bit needs, but the states and run records.
   DeferredSlots slotsOfThisCall(int bit);
   // The HistoryMap half: the slots' histories learn the bit, then the 6 inputs of each slot are
   // written to inputs (6 * kMaxSlots entries).
   static void historyInputs(const DeferredSlots& slots, int16_t* inputs);
-  // The kernels' part of historyInputs, from the probabilities the histories gave.
-  static void kernelInputs(const DeferredSlots& slots, const uint16_t* probabilities, int16_t* inputs);
+  // The kernels' part of historyInputs, from what the histories predicted.
+  static void kernelInputs(const DeferredSlots& slots, const SlotPredictions& predicted, int16_t* inputs);
 
   int slotCount_;
   uint32_t bucketMask_;

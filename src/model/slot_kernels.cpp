@@ -23,15 +23,13 @@ const uint8_t StateEmptySides[256] = {
 
 namespace scalar {
 
-void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int count, int16_t* out) {
-  const int16_t* const logitTable = tables::logitTable;
+void slotInputs(const int16_t* run, const SlotPredictions& predicted, int count, int16_t* out) {
   for (int i = 0; i < count; ++i) {
-    int probability = p[i];
-    int stretched = logitTable[probability >> 4] >> 2;
-    int p8 = probability >> 8;
+    int stretched = predicted.logit[i] >> 2;
+    int p8 = predicted.p[i] >> 8;
     // 0 or 1; products instead of conditions, as the state is as good as random here.
-    int noZeros = StateEmptySides[state[i]] & 1;
-    int noOnes = StateEmptySides[state[i]] >> 1;
+    int noZeros = predicted.sides[i] & 1;
+    int noOnes = predicted.sides[i] >> 1;
     out[0] = run[i];
     out[1] = static_cast<int16_t>(stretched);
     out[2] = static_cast<int16_t>(2 * p8 - 255);

@@ -1,6 +1,6 @@
-// AVX2 version of the slot inputs: sixteen slots per step. Only this function is compiled for
-// AVX2 and it is called only where the processor has it. The table reads stay scalar (a 32-bit
-// gather would read past the end of the 16-bit logit table).
+// AVX2 version of the slot inputs: sixteen slots per step. Only these functions are compiled for
+// AVX2 and they are called only where the processor has it. The run inputs' table reads stay
+// scalar.
 #include "common/compiler.h"
 #if KAVRI_X86
 #include <immintrin.h>
@@ -34,22 +34,13 @@ KAVRI_TARGET("avx2") void interleaveStore3(__m256i x, __m256i y, __m256i z, int1
 
 }  // namespace
 
-KAVRI_TARGET("avx2") void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int,
-                                                int16_t* out) {
-  const int16_t* const L = tables::logitTable;
-  const uint8_t* const E = StateEmptySides;
-  const uint8_t* s = state;
+KAVRI_TARGET("avx2") void slotInputs(const int16_t* run, const SlotPredictions& predicted, int, int16_t* out) {
   const __m256i one = _mm256_set1_epi16(1);
   const __m256i two = _mm256_set1_epi16(2);
   const __m256i full = _mm256_set1_epi16(255);
-  __m256i probability = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  __m256i stretched = _mm256_srai_epi16(
-      _mm256_set_epi16(L[p[15] >> 4], L[p[14] >> 4], L[p[13] >> 4], L[p[12] >> 4], L[p[11] >> 4], L[p[10] >> 4],
-                       L[p[9] >> 4], L[p[8] >> 4], L[p[7] >> 4], L[p[6] >> 4], L[p[5] >> 4], L[p[4] >> 4],
-                       L[p[3] >> 4], L[p[2] >> 4], L[p[1] >> 4], L[p[0] >> 4]),
-      2);
-  __m256i sides = _mm256_set_epi16(E[s[15]], E[s[14]], E[s[13]], E[s[12]], E[s[11]], E[s[10]], E[s[9]], E[s[8]],
-                                   E[s[7]], E[s[6]], E[s[5]], E[s[4]], E[s[3]], E[s[2]], E[s[1]], E[s[0]]);
+  __m256i probability = _mm256_load_si256(reinterpret_cast<const __m256i*>(predicted.p));
+  __m256i stretched = _mm256_srai_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(predicted.logit)), 2);
+  __m256i sides = _mm256_cvtepu8_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(predicted.sides)));
   __m256i noZeros = _mm256_cmpeq_epi16(_mm256_and_si256(sides, one), one);
   __m256i noOnes = _mm256_cmpeq_epi16(_mm256_and_si256(sides, two), two);
   __m256i p8 = _mm256_srli_epi16(probability, 8);

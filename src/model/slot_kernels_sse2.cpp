@@ -1,5 +1,6 @@
-// SSE2 version of the slot inputs: eight slots per step. The table reads stay scalar (SSE2 has
-// no gather); the arithmetic and the interleaving into six inputs per slot run in 16-bit lanes.
+// SSE2 version of the slot inputs: eight slots per step. The arithmetic and the interleaving
+// into six inputs per slot run in 16-bit lanes; the run inputs' table reads stay scalar (SSE2
+// has no gather).
 #include "common/compiler.h"
 #if KAVRI_X86
 #include <emmintrin.h>
@@ -27,23 +28,16 @@ KAVRI_TARGET("sse2") void interleaveStore3(__m128i x, __m128i y, __m128i z, int1
 
 }  // namespace
 
-KAVRI_TARGET("sse2") void slotInputs(const int16_t* run, const uint16_t* p, const uint8_t* state, int count,
+KAVRI_TARGET("sse2") void slotInputs(const int16_t* run, const SlotPredictions& predicted, int count,
                                      int16_t* out) {
-  const int16_t* const logitTable = tables::logitTable;
   const __m128i one = _mm_set1_epi16(1);
   const __m128i two = _mm_set1_epi16(2);
   const __m128i full = _mm_set1_epi16(255);
   for (int base = 0; base < count; base += 8) {
-    const uint16_t* pp = p + base;
-    const uint8_t* ss = state + base;
-    __m128i probability = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pp));
-    __m128i stretched = _mm_srai_epi16(
-        _mm_set_epi16(logitTable[pp[7] >> 4], logitTable[pp[6] >> 4], logitTable[pp[5] >> 4], logitTable[pp[4] >> 4],
-                      logitTable[pp[3] >> 4], logitTable[pp[2] >> 4], logitTable[pp[1] >> 4], logitTable[pp[0] >> 4]),
-        2);
-    __m128i sides = _mm_set_epi16(StateEmptySides[ss[7]], StateEmptySides[ss[6]], StateEmptySides[ss[5]],
-                                  StateEmptySides[ss[4]], StateEmptySides[ss[3]], StateEmptySides[ss[2]],
-                                  StateEmptySides[ss[1]], StateEmptySides[ss[0]]);
+    __m128i probability = _mm_load_si128(reinterpret_cast<const __m128i*>(predicted.p + base));
+    __m128i stretched = _mm_srai_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(predicted.logit + base)), 2);
+    __m128i sides = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(predicted.sides + base)),
+                                      _mm_setzero_si128());
     __m128i noZeros = _mm_cmpeq_epi16(_mm_and_si128(sides, one), one);  // all ones or zero
     __m128i noOnes = _mm_cmpeq_epi16(_mm_and_si128(sides, two), two);
     __m128i p8 = _mm_srli_epi16(probability, 8);

@@ -42,13 +42,11 @@ TEST_F(SlotKernelsTest, ScalarReferenceKnownValues) {
   };
   for (const Case& c : cases) {
     int16_t run[kLanes] = {};
-    uint16_t p[kLanes] = {};
-    uint8_t state[kLanes] = {};
+    SlotPredictions predicted{};
     int16_t out[6 * kLanes];
     run[0] = static_cast<int16_t>(c.run);
-    p[0] = static_cast<uint16_t>(c.p);
-    state[0] = static_cast<uint8_t>(c.state);
-    scalar::slotInputs(run, p, state, 1, out);
+    predicted.set(0, c.p, static_cast<uint8_t>(c.state), tables::logitTable);
+    scalar::slotInputs(run, predicted, 1, out);
     for (int j = 0; j < 6; ++j) EXPECT_EQ(out[j], c.expected[j]) << "state " << c.state << " input " << j;
   }
 }
@@ -59,22 +57,21 @@ TEST_F(SlotKernelsTest, EveryVersionMatchesTheScalarReference) {
   const int extremes[] = {0, 1, 15, 16, 255, 256, 4095, 32767, 32768, 65279, 65280, 65535};
   for (int round = 0; round < 2000; ++round) {
     int16_t run[kLanes];
-    uint16_t p[kLanes];
-    uint8_t state[kLanes];
+    SlotPredictions predicted;
     for (int i = 0; i < kLanes; ++i) {
       run[i] = static_cast<int16_t>(random() % 2 ? static_cast<int>(random() % 1401) - 700 : static_cast<int16_t>(random()));
-      p[i] = static_cast<uint16_t>(random() % 4 ? random() : extremes[random() % std::size(extremes)]);
-      state[i] = static_cast<uint8_t>(random());
+      const int p = static_cast<uint16_t>(random() % 4 ? random() : extremes[random() % std::size(extremes)]);
+      predicted.set(i, p, static_cast<uint8_t>(random()), tables::logitTable);
     }
     const int count = 1 + round % kLanes;
     int16_t expected[6 * kLanes];
-    scalar::slotInputs(run, p, state, count, expected);
+    scalar::slotInputs(run, predicted, count, expected);
     for (const SlotKernels& kernels : availableSlotKernels()) {
       int16_t out[6 * kLanes];
-      kernels.slotInputs(run, p, state, count, out);
+      kernels.slotInputs(run, predicted, count, out);
       for (int j = 0; j < 6 * count; ++j) ASSERT_EQ(out[j], expected[j]) << kernels.name << " count " << count << " at " << j;
       if (count > 8) continue;
-      kernels.fewSlotInputs(run, p, state, count, out);
+      kernels.fewSlotInputs(run, predicted, count, out);
       for (int j = 0; j < 6 * count; ++j) ASSERT_EQ(out[j], expected[j]) << kernels.name << " few, count " << count << " at " << j;
     }
   }
