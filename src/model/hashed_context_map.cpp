@@ -157,7 +157,8 @@ int HashedContextMap::mixInto(MixerInputs& mixer, int bit) {
     return nonEmpty;
   }
   // The kernels may read the lanes past the slot count.
-  SlotPredictions predicted{};
+  SlotPredictions predicted;
+  predicted.clear();
   const int nonEmpty = moveSlots(bit, words, slots, &predicted);
   takeRandomWords(static_cast<int>(words.next - firstWord));
   constexpr int kBlock = kInputsPerSlot * kMaxSlots;
@@ -174,7 +175,8 @@ int HashedContextMap::mixInto(MixerInputs& mixer, int bit) {
 
 int HashedContextMap::mixInto(InputBuffer& buffer, int bit, RandomWords& words) {
   DeferredSlots slots = slotsOfThisCall(bit);
-  SlotPredictions predicted{};
+  SlotPredictions predicted;
+  predicted.clear();
   int nonEmpty = moveSlots(bit, words, slots, &predicted);
   alignas(32) int16_t inputs[kInputsPerSlot * kMaxSlots];
   kernelInputs(slots, predicted, inputs);
@@ -201,7 +203,8 @@ void HashedContextMap::fillDeferredSlots(const DeferredSlots& deferred, int16_t*
 void HashedContextMap::historyInputs(const DeferredSlots& slots, int16_t* inputs) {
   const int count = slots.count;
   const int bit = slots.bit;
-  SlotPredictions predicted{};
+  SlotPredictions predicted;
+  predicted.clear();
   const int16_t* const logits = tables::logitTable;
   const HistoryMapBank::View histories = slots.histories->view();
   for (int i = 0; i < count; ++i) {

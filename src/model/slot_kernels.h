@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "common/compiler.h"
@@ -43,7 +44,7 @@ extern const uint8_t StateEmptySides[256];
 
 // What one call's HistoryMaps predicted, slot by slot, with the table reads done as each
 // prediction is made (one load each there, against a load and a lane insert in the kernels).
-// Value-initialise it: the kernels may compute the lanes past the count.
+// Clear it first: the kernels may compute the lanes past the count.
 struct SlotPredictions {
   alignas(32) uint16_t p[SlotKernels::kLanes];
   alignas(32) int16_t logit[SlotKernels::kLanes];  // tables::logitTable[p >> 4]
@@ -56,6 +57,14 @@ struct SlotPredictions {
     p[i] = static_cast<uint16_t>(probability);
     logit[i] = logits[probability >> 4];
     sides[i] = StateEmptySides[state];
+  }
+
+  // Zeroes every lane, array by array: zeroing the whole at once is compiled to a string store,
+  // which is slow to start for so few bytes.
+  void clear() {
+    std::memset(p, 0, sizeof p);
+    std::memset(logit, 0, sizeof logit);
+    std::memset(sides, 0, sizeof sides);
   }
 };
 

@@ -42,7 +42,8 @@ TEST_F(SlotKernelsTest, ScalarReferenceKnownValues) {
   };
   for (const Case& c : cases) {
     int16_t run[kLanes] = {};
-    SlotPredictions predicted{};
+    SlotPredictions predicted;
+    predicted.clear();
     int16_t out[6 * kLanes];
     run[0] = static_cast<int16_t>(c.run);
     predicted.set(0, c.p, static_cast<uint8_t>(c.state), tables::logitTable);
