@@ -264,7 +264,8 @@ int HashedContextMap::drawsOfNextCall(int bit) {
 
 // The slot loop of moveSlots with its per-call conditions fixed: kLookup at phase 0 (bits 0, 2
 // and 5 after a setContext), kByteStart on the first call after one, kRuns while the run
-// records still speak (fewer than 8 bits since the setContext).
+// records still speak (fewer than 8 bits since the setContext), kPrefetchLookup when the next
+// call looks up within the byte (bits 2 and 5).
 template <bool kLookup, bool kByteStart, bool kRuns, bool kLearn, bool kPrefetchLookup>
 int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, uint32_t stateOffset, int lastByte,
                                SlotPredictions* predicted) {
@@ -341,6 +342,7 @@ int HashedContextMap::moveSlots(int bit, RandomWords& draw, DeferredSlots& out, 
                                             : 3 + static_cast<uint32_t>(partialByte & 3);
   out.runBits = static_cast<uint8_t>(bitsSinceSet);
   out.runPartial = static_cast<uint8_t>(partialByte);
+  const bool nextLooksUp = phase == 2 || bitsSinceSet == 1;
   auto loop = [&]<bool kLearn>() {
     // A setContext restarts the phases, so a byte start is always a lookup.
     if (bitsSinceSet == 0)
@@ -348,9 +350,11 @@ int HashedContextMap::moveSlots(int bit, RandomWords& draw, DeferredSlots& out, 
     if (bitsSinceSet >= 8)
       return phase == 0 ? slotLoop<true, false, false, kLearn, false>(bit, draw, out, stateOffset, 0, predicted)
                         : slotLoop<false, false, false, kLearn, false>(bit, draw, out, stateOffset, 0, predicted);
+    // Only a new map's first call, before any setContext, looks up with the next call looking up
+    // too; it goes without the prefetch.
     if (phase == 0) return slotLoop<true, false, true, kLearn, false>(bit, draw, out, stateOffset, 0, predicted);
     // The next call looks up (bits 2 and 5): its buckets are asked for slot by slot.
-    return (phase == 2 || bitsSinceSet == 1) && bitsSinceSet < 7
+    return nextLooksUp && bitsSinceSet < 7
                ? slotLoop<false, false, true, kLearn, true>(bit, draw, out, stateOffset, 0, predicted)
                : slotLoop<false, false, true, kLearn, false>(bit, draw, out, stateOffset, 0, predicted);
   };
@@ -358,7 +362,7 @@ int HashedContextMap::moveSlots(int bit, RandomWords& draw, DeferredSlots& out, 
 
   // Every count from 8 on behaves the same, so the counter stops there instead of overflowing.
   if (bitsSinceSet_ < 8) ++bitsSinceSet_;
-  phase_ = (phase == 2 || bitsSinceSet == 1) ? 0 : phase + 1;
+  phase_ = nextLooksUp ? 0 : phase + 1;
   return nonEmpty;
 }
 

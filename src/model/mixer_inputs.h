@@ -19,7 +19,7 @@ class HistoryMapBank;
 struct DeferredSlots {
   static constexpr int kMaxSlots = 16;
   RunRecord runs[kMaxSlots];  // read only where runBits < 8
-  uint8_t states[kMaxSlots];
+  uint8_t states[kMaxSlots];  // written only where the slots are deferred
   HistoryMapBank* histories;
   SlotKernels::SlotInputs slotInputs;
   SlotKernels::RunInputs runInputs;

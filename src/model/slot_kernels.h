@@ -4,7 +4,6 @@
 #include <span>
 
 #include "common/compiler.h"
-#include "model/probability_tables.h"
 #include "model/run_record.h"
 
 namespace kavri {

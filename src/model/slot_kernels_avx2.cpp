@@ -1,6 +1,5 @@
 // AVX2 version of the slot inputs: sixteen slots per step. Only these functions are compiled for
-// AVX2 and they are called only where the processor has it. The run inputs' table reads stay
-// scalar.
+// AVX2 and they are called only where the processor has it.
 #include "common/compiler.h"
 #if KAVRI_X86
 #include <immintrin.h>
