@@ -11,10 +11,11 @@ Usage: bench/side_by_side.py [--kavri build/kavri] [--baseline OTHER_KAVRI] [--r
 2. With --baseline: kavri and the baseline build alternate at -0 and -5; their archives must be
    identical. Printed: the baseline's time over kavri's (the speed-up), both directions.
 3. The picture: archive bytes against compression time (log scale) for kavri -0 to -8 and every
-   peer that is installed (xz, zstd, bzip2, 7-Zip PPMd, zpaq -m1 to -m5), written as
+   peer (xz, zstd, bzip2, 7-Zip PPMd, zpaq -m1 to -m5), written as
    OUT/size_vs_time.svg beside the table OUT/size_vs_time.txt. It needs python3-matplotlib from
    Debian (installed with apt-get when missing; the table alone where that fails).
-The peers' archives hold a tar of the corpus where the tool packs one stream.
+The peers' archives hold a tar of the corpus where the tool packs one stream. Missing peers are
+installed first from Debian's packages, where apt-get is there.
 """
 import argparse
 import os
@@ -204,12 +205,29 @@ def plot_interpreter():
     return None
 
 
+SEVEN_ZIP = ("7z", "7zz", "7za")
+PEER_PACKAGES = {"zpaq": "zpaq", "xz": "xz-utils", "zstd": "zstd", "bzip2": "bzip2"}
+
+
+def install_peers():
+    """Installs the missing peers from Debian's packages where apt-get is there, one package at a
+    time so that one that cannot be had leaves the others."""
+    if not shutil.which("apt-get"):
+        return
+    missing = [package for command, package in PEER_PACKAGES.items() if not shutil.which(command)]
+    if not any(shutil.which(name) for name in SEVEN_ZIP):
+        missing.append("7zip")
+    for package in missing:
+        print(f"installing {package}", flush=True)
+        subprocess.run(["apt-get", "install", "-y", package], capture_output=True)
+
+
 def size_against_time(binary, corpus, names, out, plot):
     tools = [kavri(binary, option) for option in range(9)]
     if shutil.which("xz"): tools.append(stream("xz -9e", ["xz", "-9e", "-c"], ["xz", "-dc"]))
     if shutil.which("zstd"): tools.append(stream("zstd -19", ["zstd", "-19", "-c", "-q"], ["zstd", "-dc", "-q"]))
     if shutil.which("bzip2"): tools.append(stream("bzip2 -9", ["bzip2", "-9", "-c"], ["bzip2", "-dc"]))
-    for name in ("7z", "7zz", "7za"):
+    for name in SEVEN_ZIP:
         if shutil.which(name):
             tools.append(seven_zip(name))
             break
@@ -245,6 +263,7 @@ def main():
     parser.add_argument("--out", default=os.path.join(HERE, "results"))
     parser.add_argument("--no-plot", action="store_true")
     args = parser.parse_args()
+    install_peers()
     if not shutil.which("zpaq"):
         sys.exit("zpaq is not installed (apt-get install zpaq)")
     binary = os.path.abspath(args.kavri)
