@@ -342,7 +342,6 @@ int HashedContextMap::moveSlots(int bit, RandomWords& draw, DeferredSlots& out, 
                                             : 3 + static_cast<uint32_t>(partialByte & 3);
   out.runBits = static_cast<uint8_t>(bitsSinceSet);
   out.runPartial = static_cast<uint8_t>(partialByte);
-  const bool nextLooksUp = phase == 2 || bitsSinceSet == 1;
   auto loop = [&]<bool kLearn>() {
     // A setContext restarts the phases, so a byte start is always a lookup.
     if (bitsSinceSet == 0)
@@ -353,8 +352,9 @@ int HashedContextMap::moveSlots(int bit, RandomWords& draw, DeferredSlots& out, 
     // Only a new map's first call, before any setContext, looks up with the next call looking up
     // too; it goes without the prefetch.
     if (phase == 0) return slotLoop<true, false, true, kLearn, false>(bit, draw, out, stateOffset, 0, predicted);
-    // The next call looks up (bits 2 and 5): its buckets are asked for slot by slot.
-    return nextLooksUp && bitsSinceSet < 7
+    // The next call looks up (bits 2 and 5; the condition of the phase update below): its
+    // buckets are asked for slot by slot.
+    return (phase == 2 || bitsSinceSet == 1) && bitsSinceSet < 7
                ? slotLoop<false, false, true, kLearn, true>(bit, draw, out, stateOffset, 0, predicted)
                : slotLoop<false, false, true, kLearn, false>(bit, draw, out, stateOffset, 0, predicted);
   };
@@ -362,7 +362,7 @@ int HashedContextMap::moveSlots(int bit, RandomWords& draw, DeferredSlots& out, 
 
   // Every count from 8 on behaves the same, so the counter stops there instead of overflowing.
   if (bitsSinceSet_ < 8) ++bitsSinceSet_;
-  phase_ = nextLooksUp ? 0 : phase + 1;
+  phase_ = (phase == 2 || bitsSinceSet == 1) ? 0 : phase + 1;
   return nonEmpty;
 }
 
