@@ -7,15 +7,18 @@
 
 namespace kavri {
 
+// One step of a HistoryMap entry toward the coded bit, at rate 1/256.
+inline void learnHistoryEntry(uint16_t& entry, int bit) {
+  int v = entry;
+  entry = static_cast<uint16_t>(v + (((bit << 16) - v + 128) >> 8));
+}
+
 // Maps a bit-history state to a 16-bit probability that the next bit is 1; learns at rate 1/256.
 // Per bit: learn(coded bit) first, then predict(state the updated history gives).
 class HistoryMap {
  public:
   HistoryMap();
-  void learn(int bit) {
-    int v = table_[last_];
-    table_[last_] = static_cast<uint16_t>(v + (((bit << 16) - v + 128) >> 8));
-  }
+  void learn(int bit) { learnHistoryEntry(table_[last_], bit); }
   int predict(int state) {
     last_ = state;
     return table_[state];
@@ -46,11 +49,7 @@ class HistoryMapBank {
     uint32_t* last;
     // own is map i's table, tableOf(i).
     uint16_t* tableOf(int i) const { return table + static_cast<size_t>(i) * kStride; }
-    void learn(uint16_t* own, int i, int bit) const {
-      uint16_t& entry = own[last[i]];
-      int v = entry;
-      entry = static_cast<uint16_t>(v + (((bit << 16) - v + 128) >> 8));
-    }
+    void learn(uint16_t* own, int i, int bit) const { learnHistoryEntry(own[last[i]], bit); }
     int predict(uint16_t* own, int i, int state) const {
       last[i] = static_cast<uint32_t>(state);
       return own[state];
