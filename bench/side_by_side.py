@@ -9,7 +9,8 @@ Usage: bench/side_by_side.py [--kavri build/kavri] [--baseline OTHER_KAVRI] [--r
    and CPU time (user + system) of each direction, the best of the rounds, and kavri's ratio to
    zpaq from the same run (above 1 means kavri is slower).
 2. With --baseline: kavri and the baseline build alternate at -0 and -5; their archives must be
-   identical. Printed: the baseline's time over kavri's (the speed-up), both directions.
+   identical (their integrity records aside, so that a baseline from before the record can be
+   measured). Printed: the baseline's time over kavri's (the speed-up), both directions.
 3. The picture: archive bytes against compression time (log scale) for kavri -0 to -8 and every
    peer (xz, zstd, bzip2, 7-Zip PPMd, zpaq -m1 to -m5), written as
    OUT/size_vs_time.svg beside the table OUT/size_vs_time.txt. It needs python3-matplotlib from
@@ -132,6 +133,15 @@ def run_once(tool, corpus, names):
     return size, contents, packed, unpacked
 
 
+def payload(archive):
+    """The archive without the integrity record after its flush byte, if it ends in one, so that a
+    baseline built before the record compares equal."""
+    length = int.from_bytes(archive[-4:], "big") if len(archive) >= 4 else 0
+    if 7 <= length <= len(archive) and archive[-length:][:7] == b"\xff\xff\xffKVIR":
+        return archive[:-length]
+    return archive
+
+
 def best(a, b):
     return b if a is None else (min(a[0], b[0]), min(a[1], b[1]))
 
@@ -166,8 +176,8 @@ def against_baseline(binary, baseline, corpus, names, rounds):
             bc, bd = best(bc, c), best(bd, d)
             _, archive, c, d = run_once(new, corpus, names)
             nc, nd = best(nc, c), best(nd, d)
-            if archive != base_archive:
-                sys.exit(f"the archives of the two builds differ at -{option}")
+            if payload(archive) != payload(base_archive):
+                sys.exit(f"the archive payloads of the two builds differ at -{option}")
         print(f"{option:>6} {bc[0]:9.2f} {nc[0]:8.2f} {bc[0] / nc[0]:6.2f} {bd[0]:9.2f} {nd[0]:8.2f} {bd[0] / nd[0]:6.2f}")
     print()
 
