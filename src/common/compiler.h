@@ -16,6 +16,10 @@
 // whatever the build's baseline; such a function may be called only where the processor has that set.
 #define KAVRI_TARGET(isa) __attribute__((target(isa)))
 
+// Unrolls the loop after it, of at most four trips, completely: a fused kernel's loop over its
+// weight sets, whose accumulators stay in registers only then.
+#define KAVRI_UNROLL_SETS _Pragma("GCC unroll 4")
+
 #if KAVRI_X86
 namespace kavri {
 

@@ -30,17 +30,29 @@ void adjustWeights(const int16_t* x, int16_t* w, int n, int err) {
   }
 }
 
+void weightedSums(const int16_t* x, const int16_t* const* w, int sets, int n, int32_t* sums) {
+  for (int k = 0; k < sets; ++k) sums[k] = weightedSum(x, w[k], n);
+}
+
+void adjustWeightSets(const int16_t* x, int16_t* const* w, int sets, int n, const int* errs) {
+  for (int k = 0; k < sets; ++k) adjustWeights(x, w[k], n, errs[k]);
+}
+
 }  // namespace scalar
 
 namespace {
 
 const KernelList<MixerKernels>& kernelList() {
   static const KernelList<MixerKernels> list = [] {
-    KernelList<MixerKernels> found({"scalar", scalar::weightedSum, scalar::adjustWeights});
+    KernelList<MixerKernels> found(
+        {"scalar", scalar::weightedSum, scalar::adjustWeights, scalar::weightedSums, scalar::adjustWeightSets});
 #if KAVRI_X86
-    found.addIf(processorHasSse2(), {"sse2", sse2::weightedSum, sse2::adjustWeights});
-    found.addIf(processorHasAvx2(), {"avx2", avx2::weightedSum, avx2::adjustWeights});
-    found.addIf(processorHasAvx512bw(), {"avx512", avx512::weightedSum, avx512::adjustWeights});
+    found.addIf(processorHasSse2(),
+                {"sse2", sse2::weightedSum, sse2::adjustWeights, sse2::weightedSums, sse2::adjustWeightSets});
+    found.addIf(processorHasAvx2(),
+                {"avx2", avx2::weightedSum, avx2::adjustWeights, avx2::weightedSums, avx2::adjustWeightSets});
+    found.addIf(processorHasAvx512bw(), {"avx512", avx512::weightedSum, avx512::adjustWeights, avx512::weightedSums,
+                                         avx512::adjustWeightSets});
 #endif
     return found;
   }();

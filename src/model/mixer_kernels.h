@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "common/compiler.h"
 
@@ -19,33 +20,62 @@ namespace kavri {
 //
 // adjustWeights: err is taken as a signed 16-bit value; for each i, d = high half of the 32-bit
 // product sat16(2*x[i]) * err, d = (d + 1) >> 1, w[i] = sat16(w[i] + d).
+//
+// weightedSums and adjustWeightSets do the same for each of sets weight sets w[0..sets-1] (with
+// the error errs[k] for set k) over the same inputs: a mixer's selections in one pass, so that
+// each input is loaded once for all of them. Sets that overlap must be the same set; one given
+// twice is adjusted twice, as by two calls in turn.
 struct MixerKernels {
   const char* name;
   int32_t (*weightedSum)(const int16_t* x, const int16_t* w, int n);
   void (*adjustWeights)(const int16_t* x, int16_t* w, int n, int err);
+  void (*weightedSums)(const int16_t* x, const int16_t* const* w, int sets, int n, int32_t* sums);
+  void (*adjustWeightSets)(const int16_t* x, int16_t* const* w, int sets, int n, const int* errs);
 };
 
 namespace scalar {
 int32_t weightedSum(const int16_t* x, const int16_t* w, int n);
 void adjustWeights(const int16_t* x, int16_t* w, int n, int err);
+void weightedSums(const int16_t* x, const int16_t* const* w, int sets, int n, int32_t* sums);
+void adjustWeightSets(const int16_t* x, int16_t* const* w, int sets, int n, const int* errs);
 }  // namespace scalar
 
 #if KAVRI_X86
 namespace sse2 {
 int32_t weightedSum(const int16_t* x, const int16_t* w, int n);
 void adjustWeights(const int16_t* x, int16_t* w, int n, int err);
+void weightedSums(const int16_t* x, const int16_t* const* w, int sets, int n, int32_t* sums);
+void adjustWeightSets(const int16_t* x, int16_t* const* w, int sets, int n, const int* errs);
 }  // namespace sse2
 
 namespace avx2 {
 int32_t weightedSum(const int16_t* x, const int16_t* w, int n);
 void adjustWeights(const int16_t* x, int16_t* w, int n, int err);
+void weightedSums(const int16_t* x, const int16_t* const* w, int sets, int n, int32_t* sums);
+void adjustWeightSets(const int16_t* x, int16_t* const* w, int sets, int n, const int* errs);
 }  // namespace avx2
 
 namespace avx512 {
 int32_t weightedSum(const int16_t* x, const int16_t* w, int n);
 void adjustWeights(const int16_t* x, int16_t* w, int n, int err);
+void weightedSums(const int16_t* x, const int16_t* const* w, int sets, int n, int32_t* sums);
+void adjustWeightSets(const int16_t* x, int16_t* const* w, int sets, int n, const int* errs);
 }  // namespace avx512
 #endif
+
+// Calls run(std::integral_constant<int, K>(), first) for the weight sets first..first+K-1, in
+// groups of four and one group of the 1..3 left: the fused kernels are templates on K.
+template <typename Run>
+inline void inGroupsOfSets(int sets, Run run) {
+  int first = 0;
+  for (; first + 4 <= sets; first += 4) run(std::integral_constant<int, 4>(), first);
+  switch (sets - first) {
+    case 3: run(std::integral_constant<int, 3>(), first); break;
+    case 2: run(std::integral_constant<int, 2>(), first); break;
+    case 1: run(std::integral_constant<int, 1>(), first); break;
+    default: break;
+  }
+}
 
 // Every kernel set this processor can run, the scalar reference first and the fastest last.
 std::span<const MixerKernels> availableMixerKernels();

@@ -49,6 +49,15 @@ KAVRI_TARGET("avx512f,avx512bw") void adjustWeights(const int16_t* x, int16_t* w
   avx2::adjustWeightsFrom(x, w, i, n, _mm512_castsi512_si256(error));
 }
 
+// Set after set: measured on no processor with AVX-512 yet.
+void weightedSums(const int16_t* x, const int16_t* const* w, int sets, int n, int32_t* sums) {
+  for (int k = 0; k < sets; ++k) sums[k] = weightedSum(x, w[k], n);
+}
+
+void adjustWeightSets(const int16_t* x, int16_t* const* w, int sets, int n, const int* errs) {
+  for (int k = 0; k < sets; ++k) adjustWeights(x, w[k], n, errs[k]);
+}
+
 }  // namespace kavri::avx512
 
 #ifdef KAVRI_GCC12_UNDEFINED_VECTORS

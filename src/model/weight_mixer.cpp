@@ -1,5 +1,6 @@
 #include "model/weight_mixer.h"
 
+#include <algorithm>
 #include <new>
 
 #include "model/probability_tables.h"
@@ -31,11 +32,15 @@ int WeightMixer::mixOutput() {
   while (inputCount_ & 7) inputs_[inputCount_++] = 0;
   if (secondLayer_) {
     secondLayer_->learn(lastBit_);
-    for (int i = 0; i < selectionCount_; ++i) {
-      int32_t dot = kernels_.weightedSum(inputs_, weightSetData(selections_[i]), inputCount_);
-      outputs_[i] = logistic(dot >> 5);
-      secondLayer_->addInput(logit(outputs_[i]));
+    for (int first = 0; first < selectionCount_; first += kFusedSets) {
+      const int sets = std::min(kFusedSets, selectionCount_ - first);
+      int16_t* rows[kFusedSets];
+      int32_t dots[kFusedSets];
+      for (int k = 0; k < sets; ++k) rows[k] = weightSetData(selections_[first + k]);
+      kernels_.weightedSums(inputs_, rows, sets, inputCount_, dots);
+      for (int k = 0; k < sets; ++k) outputs_[first + k] = logistic(dots[k] >> 5);
     }
+    for (int i = 0; i < selectionCount_; ++i) secondLayer_->addInput(logit(outputs_[i]));
     secondLayer_->selectWeightSet(0, 1);
     return secondLayer_->mixOutput();
   }
@@ -46,9 +51,15 @@ int WeightMixer::mixOutput() {
 
 void WeightMixer::learn(int bit) {
   lastBit_ = bit;
-  for (int i = 0; i < selectionCount_; ++i) {
-    int err = ((bit << 12) - outputs_[i]) * 7;
-    kernels_.adjustWeights(inputs_, weightSetData(selections_[i]), inputCount_, err);
+  for (int first = 0; first < selectionCount_; first += kFusedSets) {
+    const int sets = std::min(kFusedSets, selectionCount_ - first);
+    int16_t* rows[kFusedSets];
+    int errors[kFusedSets];
+    for (int k = 0; k < sets; ++k) {
+      rows[k] = weightSetData(selections_[first + k]);
+      errors[k] = ((bit << 12) - outputs_[first + k]) * 7;
+    }
+    kernels_.adjustWeightSets(inputs_, rows, sets, inputCount_, errors);
   }
   clearInputs();
 }

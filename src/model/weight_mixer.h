@@ -52,6 +52,8 @@ class alignas(64) WeightMixer : public MixerInputs {
   const WeightMixer* secondLayer() const { return secondLayer_.get(); }
 
  private:
+  // Selections mixed and adapted in one pass of the kernels (the predictor makes at most four).
+  static constexpr int kFusedSets = 4;
   int16_t* weightSetData(int k) { return weights_.data() + static_cast<size_t>(k) * inputCapacity_; }
 
   AlignedArray<int16_t> inputStorage_;
