@@ -12,6 +12,7 @@ WeightMixer::WeightMixer(int n, int m, int s, int w, const MixerKernels& kernels
   inputStorage_.allocate(static_cast<size_t>(capacity));
   weights_.allocate(static_cast<size_t>(capacity) * m);
   for (size_t i = 0; i < weights_.size(); ++i) weights_[i] = static_cast<int16_t>(w);
+  s = std::clamp(s, 1, kMaxSelections);
   selectionStorage_.allocate(static_cast<size_t>(s));
   attach(inputStorage_.data(), capacity, selectionStorage_.data(), s, m);
   outputs_.allocate(static_cast<size_t>(s));
@@ -32,15 +33,15 @@ int WeightMixer::mixOutput() {
   while (inputCount_ & 7) inputs_[inputCount_++] = 0;
   if (secondLayer_) {
     secondLayer_->learn(lastBit_);
-    for (int first = 0; first < selectionCount_; first += kFusedSets) {
-      const int sets = std::min(kFusedSets, selectionCount_ - first);
-      int16_t* rows[kFusedSets];
-      int32_t dots[kFusedSets];
-      for (int k = 0; k < sets; ++k) rows[k] = weightSetData(selections_[first + k]);
-      kernels_.weightedSums(inputs_, rows, sets, inputCount_, dots);
-      for (int k = 0; k < sets; ++k) outputs_[first + k] = logistic(dots[k] >> 5);
+    const int sets = selectionCount_;
+    const int16_t* rows[kMaxSelections];
+    int32_t dots[kMaxSelections];
+    for (int k = 0; k < sets; ++k) rows[k] = weightSetData(selections_[k]);
+    kernels_.weightedSums(inputs_, rows, sets, inputCount_, dots);
+    for (int k = 0; k < sets; ++k) {
+      outputs_[k] = logistic(dots[k] >> 5);
+      secondLayer_->addInput(logit(outputs_[k]));
     }
-    for (int i = 0; i < selectionCount_; ++i) secondLayer_->addInput(logit(outputs_[i]));
     secondLayer_->selectWeightSet(0, 1);
     return secondLayer_->mixOutput();
   }
@@ -51,13 +52,16 @@ int WeightMixer::mixOutput() {
 
 void WeightMixer::learn(int bit) {
   lastBit_ = bit;
-  for (int first = 0; first < selectionCount_; first += kFusedSets) {
-    const int sets = std::min(kFusedSets, selectionCount_ - first);
-    int16_t* rows[kFusedSets];
-    int errors[kFusedSets];
+  const int sets = selectionCount_;
+  if (sets == 1) {
+    // The second layer, and any mixer of one selection: the fused kernels' set-up would cost more.
+    kernels_.adjustWeights(inputs_, weightSetData(selections_[0]), inputCount_, ((bit << 12) - outputs_[0]) * 7);
+  } else {
+    int16_t* rows[kMaxSelections];
+    int errors[kMaxSelections];
     for (int k = 0; k < sets; ++k) {
-      rows[k] = weightSetData(selections_[first + k]);
-      errors[k] = ((bit << 12) - outputs_[first + k]) * 7;
+      rows[k] = weightSetData(selections_[k]);
+      errors[k] = ((bit << 12) - outputs_[k]) * 7;
     }
     kernels_.adjustWeightSets(inputs_, rows, sets, inputCount_, errors);
   }

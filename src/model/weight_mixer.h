@@ -23,7 +23,11 @@ namespace kavri {
 // beside it must not share a line it writes on every bit.
 class alignas(64) WeightMixer : public MixerInputs {
  public:
-  // n inputs (raised to a multiple of 8), m weight sets, s selections, initial weight w; books
+  // All selections are mixed and adapted in one pass of the fused kernels.
+  static constexpr int kMaxSelections = 4;
+
+  // n inputs (raised to a multiple of 8), m weight sets, s selections (1..kMaxSelections; more are
+  // dropped like any beyond the capacity), initial weight w; books
   // inputs, weights, selections and outputs in that order, then builds the second layer.
   // The kernels are those the processor runs best unless a test or benchmark names others.
   WeightMixer(int n, int m, int s, int w, const MixerKernels& kernels = selectedMixerKernels());
@@ -52,8 +56,6 @@ class alignas(64) WeightMixer : public MixerInputs {
   const WeightMixer* secondLayer() const { return secondLayer_.get(); }
 
  private:
-  // Selections mixed and adapted in one pass of the kernels (the predictor makes at most four).
-  static constexpr int kFusedSets = 4;
   int16_t* weightSetData(int k) { return weights_.data() + static_cast<size_t>(k) * inputCapacity_; }
 
   AlignedArray<int16_t> inputStorage_;
