@@ -36,6 +36,8 @@ BitPredictor::~BitPredictor() = default;
 void BitPredictor::createModels() {
   refinement_ = std::make_unique<RefinementChain>();
   generalModel_ = std::make_unique<GeneralContextModel>(state_);
+  // A record's selections are copied into the mixer whole.
+  static_assert(BitRecord::kSelectionCapacity <= WeightMixer::kMaxSelections);
   mixer_ = std::make_unique<WeightMixer>(BitRecord::kInputCapacity, BitRecord::kWeightSets, BitRecord::kSelectionCapacity, 128);
   jpegModel_ = std::make_unique<JpegModel>(state_);
   matchPredictor_ = std::make_unique<MatchPredictor>(state_);

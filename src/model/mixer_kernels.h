@@ -7,8 +7,9 @@
 
 namespace kavri {
 
-// The mixer's two inner loops over signed 16-bit lanes, written once per instruction set. Every
-// version gives results identical to the scalar reference, bit for bit.
+// The mixer's inner loops over signed 16-bit lanes, for one weight set and for several at once,
+// written once per instruction set. Every version gives results identical to the scalar
+// reference, bit for bit.
 //
 // Both arrays hold at least n rounded up to a multiple of 8 elements and start on a 16-byte
 // boundary (a weight set lies a multiple of 8 weights into a 64-byte aligned array). n is rounded
@@ -63,8 +64,9 @@ void adjustWeightSets(const int16_t* x, int16_t* const* w, int sets, int n, cons
 }  // namespace avx512
 #endif
 
-// Calls run(std::integral_constant<int, K>(), first) for the weight sets first..first+K-1, in
-// groups of four and one group of the 1..3 left: the fused kernels are templates on K.
+// For the fused kernels, which are templates on the number of sets K: calls
+// run(std::integral_constant<int, K>(), first) for the sets first..first+K-1, in groups of four
+// and one group of the 1..3 left (a mixer passes at most four, so one call).
 template <typename Run>
 inline void inGroupsOfSets(int sets, Run run) {
   int first = 0;
@@ -81,8 +83,8 @@ inline void inGroupsOfSets(int sets, Run run) {
 std::span<const MixerKernels> availableMixerKernels();
 
 // The fastest set this processor runs, chosen on the first call and fixed for the process.
-// A WeightMixer copies it at construction, so each weight set costs one indirect call whose
-// target never changes (and so is always predicted).
+// A WeightMixer copies it at construction, so mixing or adapting a bit's selections costs one
+// indirect call whose target never changes (and so is always predicted).
 const MixerKernels& selectedMixerKernels();
 
 }  // namespace kavri

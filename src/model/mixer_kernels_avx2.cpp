@@ -22,7 +22,10 @@ template <int K>
 KAVRI_TARGET("avx2") void weightedSumsOf(const int16_t* x, const int16_t* const* w, int n, int32_t* sums) {
   const int16_t* rows[K];
   __m256i acc[K];
-  KAVRI_UNROLL_SETS for (int k = 0; k < K; ++k) rows[k] = w[k], acc[k] = _mm256_setzero_si256();
+  KAVRI_UNROLL_SETS for (int k = 0; k < K; ++k) {
+    rows[k] = w[k];
+    acc[k] = _mm256_setzero_si256();
+  }
   int i = 0;
   for (; i + 16 <= n; i += 16) {
     __m256i xs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
@@ -39,7 +42,10 @@ KAVRI_TARGET("avx2") void adjustWeightSetsOf(const int16_t* x, int16_t* const* w
   const __m256i one = _mm256_set1_epi16(1);
   int16_t* rows[K];
   __m256i error[K];
-  KAVRI_UNROLL_SETS for (int k = 0; k < K; ++k) rows[k] = w[k], error[k] = _mm256_set1_epi16(static_cast<int16_t>(errs[k]));
+  KAVRI_UNROLL_SETS for (int k = 0; k < K; ++k) {
+    rows[k] = w[k];
+    error[k] = _mm256_set1_epi16(static_cast<int16_t>(errs[k]));
+  }
   int i = 0;
   for (; i + 16 <= n; i += 16) {
     __m256i xs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
@@ -58,12 +64,16 @@ KAVRI_TARGET("avx2") void adjustWeightSetsOf(const int16_t* x, int16_t* const* w
 
 KAVRI_TARGET("avx2") void weightedSums(const int16_t* x, const int16_t* const* w, int sets, int n, int32_t* sums) {
   n = (n + 7) & ~7;
-  inGroupsOfSets(sets, [&](auto group, int first) { weightedSumsOf<decltype(group)::value>(x, w + first, n, sums + first); });
+  inGroupsOfSets(sets, [&](auto group, int first) {
+    weightedSumsOf<decltype(group)::value>(x, w + first, n, sums + first);
+  });
 }
 
 KAVRI_TARGET("avx2") void adjustWeightSets(const int16_t* x, int16_t* const* w, int sets, int n, const int* errs) {
   n = (n + 7) & ~7;
-  inGroupsOfSets(sets, [&](auto group, int first) { adjustWeightSetsOf<decltype(group)::value>(x, w + first, n, errs + first); });
+  inGroupsOfSets(sets, [&](auto group, int first) {
+    adjustWeightSetsOf<decltype(group)::value>(x, w + first, n, errs + first);
+  });
 }
 
 }  // namespace kavri::avx2

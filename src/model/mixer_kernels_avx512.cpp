@@ -49,7 +49,7 @@ KAVRI_TARGET("avx512f,avx512bw") void adjustWeights(const int16_t* x, int16_t* w
   avx2::adjustWeightsFrom(x, w, i, n, _mm512_castsi512_si256(error));
 }
 
-// Set after set: measured on no processor with AVX-512 yet.
+// Set after set: a fused version waits until one can be measured on a processor with AVX-512.
 void weightedSums(const int16_t* x, const int16_t* const* w, int sets, int n, int32_t* sums) {
   for (int k = 0; k < sets; ++k) sums[k] = weightedSum(x, w[k], n);
 }

@@ -53,10 +53,15 @@ KAVRI_TARGET("sse2") void weightedSumsOf(const int16_t* x, const int16_t* const*
   const __m128i* xv = reinterpret_cast<const __m128i*>(x);
   const __m128i* rows[K];
   __m128i acc[K];
-  KAVRI_UNROLL_SETS for (int k = 0; k < K; ++k) rows[k] = reinterpret_cast<const __m128i*>(w[k]), acc[k] = _mm_setzero_si128();
+  KAVRI_UNROLL_SETS for (int k = 0; k < K; ++k) {
+    rows[k] = reinterpret_cast<const __m128i*>(w[k]);
+    acc[k] = _mm_setzero_si128();
+  }
   for (int i = 0; i < blocks; ++i) {
     __m128i xs = _mm_load_si128(xv + i);
-    KAVRI_UNROLL_SETS for (int k = 0; k < K; ++k) acc[k] = _mm_add_epi32(acc[k], _mm_srai_epi32(_mm_madd_epi16(xs, _mm_load_si128(rows[k] + i)), 8));
+    KAVRI_UNROLL_SETS for (int k = 0; k < K; ++k) {
+      acc[k] = _mm_add_epi32(acc[k], _mm_srai_epi32(_mm_madd_epi16(xs, _mm_load_si128(rows[k] + i)), 8));
+    }
   }
   KAVRI_UNROLL_SETS for (int k = 0; k < K; ++k) {
     __m128i sum = _mm_add_epi32(acc[k], _mm_shuffle_epi32(acc[k], _MM_SHUFFLE(1, 0, 3, 2)));
@@ -71,7 +76,10 @@ KAVRI_TARGET("sse2") void adjustWeightSetsOf(const int16_t* x, int16_t* const* w
   const __m128i one = _mm_set1_epi16(1);
   __m128i* rows[K];
   __m128i error[K];
-  KAVRI_UNROLL_SETS for (int k = 0; k < K; ++k) rows[k] = reinterpret_cast<__m128i*>(w[k]), error[k] = _mm_set1_epi16(static_cast<int16_t>(errs[k]));
+  KAVRI_UNROLL_SETS for (int k = 0; k < K; ++k) {
+    rows[k] = reinterpret_cast<__m128i*>(w[k]);
+    error[k] = _mm_set1_epi16(static_cast<int16_t>(errs[k]));
+  }
   for (int i = 0; i < blocks; ++i) {
     __m128i doubled = _mm_adds_epi16(_mm_load_si128(xv + i), _mm_load_si128(xv + i));
     KAVRI_UNROLL_SETS for (int k = 0; k < K; ++k) {
@@ -86,12 +94,16 @@ KAVRI_TARGET("sse2") void adjustWeightSetsOf(const int16_t* x, int16_t* const* w
 
 KAVRI_TARGET("sse2") void weightedSums(const int16_t* x, const int16_t* const* w, int sets, int n, int32_t* sums) {
   const int blocks = (n + 7) >> 3;
-  inGroupsOfSets(sets, [&](auto group, int first) { weightedSumsOf<decltype(group)::value>(x, w + first, blocks, sums + first); });
+  inGroupsOfSets(sets, [&](auto group, int first) {
+    weightedSumsOf<decltype(group)::value>(x, w + first, blocks, sums + first);
+  });
 }
 
 KAVRI_TARGET("sse2") void adjustWeightSets(const int16_t* x, int16_t* const* w, int sets, int n, const int* errs) {
   const int blocks = (n + 7) >> 3;
-  inGroupsOfSets(sets, [&](auto group, int first) { adjustWeightSetsOf<decltype(group)::value>(x, w + first, blocks, errs + first); });
+  inGroupsOfSets(sets, [&](auto group, int first) {
+    adjustWeightSetsOf<decltype(group)::value>(x, w + first, blocks, errs + first);
+  });
 }
 
 }  // namespace kavri::sse2

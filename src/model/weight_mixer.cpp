@@ -1,6 +1,7 @@
 #include "model/weight_mixer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 #include "model/probability_tables.h"
@@ -12,7 +13,8 @@ WeightMixer::WeightMixer(int n, int m, int s, int w, const MixerKernels& kernels
   inputStorage_.allocate(static_cast<size_t>(capacity));
   weights_.allocate(static_cast<size_t>(capacity) * m);
   for (size_t i = 0; i < weights_.size(); ++i) weights_[i] = static_cast<int16_t>(w);
-  s = std::clamp(s, 1, kMaxSelections);
+  assert(s >= 1 && s <= kMaxSelections);
+  s = std::clamp(s, 1, kMaxSelections);  // the arrays of mixOutput and learn hold no more
   selectionStorage_.allocate(static_cast<size_t>(s));
   attach(inputStorage_.data(), capacity, selectionStorage_.data(), s, m);
   outputs_.allocate(static_cast<size_t>(s));

@@ -23,12 +23,13 @@ namespace kavri {
 // beside it must not share a line it writes on every bit.
 class alignas(64) WeightMixer : public MixerInputs {
  public:
-  // All selections are mixed and adapted in one pass of the fused kernels.
+  // At most this many selections: mixOutput and learn hand them to the kernels from arrays of
+  // this size. The predictor makes four.
   static constexpr int kMaxSelections = 4;
 
-  // n inputs (raised to a multiple of 8), m weight sets, s selections (1..kMaxSelections; more are
-  // dropped like any beyond the capacity), initial weight w; books
-  // inputs, weights, selections and outputs in that order, then builds the second layer.
+  // n inputs (raised to a multiple of 8), m weight sets, s selections (1..kMaxSelections), initial
+  // weight w; books inputs, weights, selections and outputs in that order, then builds the
+  // second layer.
   // The kernels are those the processor runs best unless a test or benchmark names others.
   WeightMixer(int n, int m, int s, int w, const MixerKernels& kernels = selectedMixerKernels());
   ~WeightMixer();

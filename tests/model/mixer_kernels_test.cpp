@@ -114,15 +114,16 @@ TEST(MixerKernelsTest, AllExtremesAgree) {
 }
 
 TEST(MixerKernelsTest, SetsAtOnceAgreeWithSetAfterSet) {
-  // 1..9 sets: groups of four and every rest; now and then the last set repeats the first, as an
-  // out-of-range selection of set 0 can.
+  // 1..9 sets: groups of four and every rest. Now and then the last set repeats the first, which
+  // the contract allows.
   constexpr int capacity = 416, maxSets = 9;
-  const int sizes[] = {8, 24, 400, 408};
+  const int sizes[] = {8, 20, 24, 400, 408};
   std::mt19937 random(777);
   AlignedArray<int16_t> x(capacity), weights(maxSets * capacity + 8), expected(maxSets * capacity + 8),
       actual(maxSets * capacity + 8);
-  for (int round = 0; round < 72; ++round) {
-    const int n = sizes[round % std::size(sizes)], sets = 1 + round % maxSets, shift = round % 2 ? 8 : 0;
+  for (int round = 0; round < 90; ++round) {
+    const int n = sizes[round % std::size(sizes)], sets = 1 + round % maxSets;
+    const int shift = (round / std::size(sizes)) % 2 ? 8 : 0;
     const bool repeat = sets > 1 && round % 5 == 0;
     int offsets[maxSets], errors[maxSets];
     int32_t sums[maxSets];
@@ -140,8 +141,12 @@ TEST(MixerKernelsTest, SetsAtOnceAgreeWithSetAfterSet) {
       SCOPED_TRACE(testing::Message() << kernel.name << " n=" << n << " sets=" << sets << " repeat=" << repeat);
       const int16_t* rows[maxSets];
       int16_t* adjusted[maxSets];
-      for (int k = 0; k < sets; ++k) rows[k] = weights.data() + offsets[k], adjusted[k] = actual.data() + offsets[k];
+      for (int k = 0; k < sets; ++k) {
+        rows[k] = weights.data() + offsets[k];
+        adjusted[k] = actual.data() + offsets[k];
+      }
       int32_t got[maxSets];
+      for (int k = 0; k < sets; ++k) got[k] = ~sums[k];
       kernel.weightedSums(x.data(), rows, sets, n, got);
       for (int k = 0; k < sets; ++k) EXPECT_EQ(got[k], sums[k]) << "set " << k;
       for (size_t i = 0; i < weights.size(); ++i) actual[i] = weights[i];
