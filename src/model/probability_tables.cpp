@@ -7,6 +7,22 @@
 namespace kavri {
 
 namespace {
+struct LogisticTable {
+  int16_t values[4098];
+};
+
+constexpr LogisticTable logisticTableByPoints() {
+  LogisticTable table{};
+  for (int d = -2049; d <= 2048; ++d) table.values[d + 2049] = static_cast<int16_t>(logisticByPoints(d));
+  return table;
+}
+
+constexpr LogisticTable kLogistic = logisticTableByPoints();
+}  // namespace
+
+constinit const int16_t (&tables::logisticTable)[4098] = kLogistic.values;
+
+namespace {
 AlignedArray<uint8_t>* scaledLogStorage = nullptr;
 AlignedArray<int16_t>* logitStorage = nullptr;
 
@@ -37,7 +53,7 @@ void buildTables() {
   int16_t* table = logitStorage->data();
   int next = 0;
   for (int d = -2047; d <= 2047; ++d) {
-    int v = logistic(d);
+    int v = logisticByPoints(d);
     for (int p = next; p <= v; ++p) table[p] = static_cast<int16_t>(d);
     next = v + 1;
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "model/hashing.h"
@@ -17,6 +18,9 @@ class TablesTest : public ::testing::Test {
 TEST_F(TablesTest, LogisticKnownPoints) {
   const int cases[][2] = {{-2048, 0}, {-2047, 1}, {-1, 2043}, {0, 2047}, {1, 2051}, {128, 2549}, {2047, 4094}, {2048, 4095}};
   for (auto& c : cases) EXPECT_EQ(logistic(c[0]), c[1]) << c[0];
+  // The table ends where the interpolation turns constant.
+  for (int d : {-1000000, -2049, 2049, 1000000, INT32_MIN, INT32_MAX}) EXPECT_EQ(logistic(d), logisticByPoints(d)) << d;
+  for (int d = -2100; d <= 2100; ++d) ASSERT_EQ(logistic(d), logisticByPoints(d)) << d;
 }
 
 TEST_F(TablesTest, LogitKnownPoints) {
