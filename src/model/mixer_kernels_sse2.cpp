@@ -7,47 +7,11 @@
 
 namespace kavri::sse2 {
 
-KAVRI_TARGET("sse2") int32_t weightedSum(const int16_t* x, const int16_t* w, int n) {
-  const __m128i* xv = reinterpret_cast<const __m128i*>(x);
-  const __m128i* wv = reinterpret_cast<const __m128i*>(w);
-  int blocks = (n + 7) >> 3;
-  // pmaddwd forms each pair sum with the same 32-bit wrap as the reference; lane adds wrap too,
-  // so the order in which the two accumulators and four lanes are combined does not matter.
-  __m128i sumA = _mm_setzero_si128(), sumB = _mm_setzero_si128();
-  int i = 0;
-  for (; i + 2 <= blocks; i += 2) {
-    __m128i pairsA = _mm_madd_epi16(_mm_load_si128(xv + i), _mm_load_si128(wv + i));
-    __m128i pairsB = _mm_madd_epi16(_mm_load_si128(xv + i + 1), _mm_load_si128(wv + i + 1));
-    sumA = _mm_add_epi32(sumA, _mm_srai_epi32(pairsA, 8));
-    sumB = _mm_add_epi32(sumB, _mm_srai_epi32(pairsB, 8));
-  }
-  if (i < blocks) {
-    __m128i pairs = _mm_madd_epi16(_mm_load_si128(xv + i), _mm_load_si128(wv + i));
-    sumA = _mm_add_epi32(sumA, _mm_srai_epi32(pairs, 8));
-  }
-  __m128i sum = _mm_add_epi32(sumA, sumB);
-  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
-  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
-  return _mm_cvtsi128_si32(sum);
-}
-
-KAVRI_TARGET("sse2") void adjustWeights(const int16_t* x, int16_t* w, int n, int err) {
-  const __m128i* xv = reinterpret_cast<const __m128i*>(x);
-  __m128i* wv = reinterpret_cast<__m128i*>(w);
-  int blocks = (n + 7) >> 3;
-  const __m128i error = _mm_set1_epi16(static_cast<int16_t>(err));
-  const __m128i one = _mm_set1_epi16(1);
-  for (int i = 0; i < blocks; ++i) {
-    __m128i doubled = _mm_adds_epi16(_mm_load_si128(xv + i), _mm_load_si128(xv + i));
-    // The high half is at most 2^14 in size, so adding 1 cannot saturate.
-    __m128i d = _mm_srai_epi16(_mm_add_epi16(_mm_mulhi_epi16(doubled, error), one), 1);
-    _mm_store_si128(wv + i, _mm_adds_epi16(_mm_load_si128(wv + i), d));
-  }
-}
-
 namespace {
 
-// K weight sets at once: each 8-lane step loads the inputs once for all of them.
+// K weight sets at once: each 8-lane step loads the inputs once for all of them. pmaddwd forms
+// each pair sum with the same 32-bit wrap as the reference; lane adds wrap too, so the order in
+// which the four lanes are combined does not matter.
 template <int K>
 KAVRI_TARGET("sse2") void weightedSumsOf(const int16_t* x, const int16_t* const* w, int blocks, int32_t* sums) {
   const __m128i* xv = reinterpret_cast<const __m128i*>(x);
@@ -91,6 +55,16 @@ KAVRI_TARGET("sse2") void adjustWeightSetsOf(const int16_t* x, int16_t* const* w
 }
 
 }  // namespace
+
+KAVRI_TARGET("sse2") int32_t weightedSum(const int16_t* x, const int16_t* w, int n) {
+  int32_t sum;
+  weightedSumsOf<1>(x, &w, (n + 7) >> 3, &sum);
+  return sum;
+}
+
+KAVRI_TARGET("sse2") void adjustWeights(const int16_t* x, int16_t* w, int n, int err) {
+  adjustWeightSetsOf<1>(x, &w, (n + 7) >> 3, &err);
+}
 
 KAVRI_TARGET("sse2") void weightedSums(const int16_t* x, const int16_t* const* w, int sets, int n, int32_t* sums) {
   const int blocks = (n + 7) >> 3;
