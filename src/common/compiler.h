@@ -20,6 +20,10 @@
 // weight sets, whose accumulators stay in registers only then.
 #define KAVRI_UNROLL_SETS _Pragma("GCC unroll 4")
 
+// Inlines a function into every caller whatever the compiler's size estimate: for a small step
+// called once per map and bit, whose call would cost more than its body.
+#define KAVRI_ALWAYS_INLINE __attribute__((always_inline)) inline
+
 #if KAVRI_X86
 namespace kavri {
 

@@ -9,8 +9,10 @@ namespace kavri {
 
 // One step of a HistoryMap entry toward the coded bit, at rate 1/256.
 inline void learnHistoryEntry(uint16_t& entry, int bit) {
+  // The rounding is added to the target, which a loop over many entries computes once.
+  const int roundedTarget = (bit << 16) + 128;
   int v = entry;
-  entry = static_cast<uint16_t>(v + (((bit << 16) - v + 128) >> 8));
+  entry = static_cast<uint16_t>(v + ((roundedTarget - v) >> 8));
 }
 
 // Maps a bit-history state to a 16-bit probability that the next bit is 1; learns at rate 1/256.

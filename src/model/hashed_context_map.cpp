@@ -143,6 +143,14 @@ uint32_t HashedContextMap::claimSlot(uint32_t bucketOffset, uint32_t check) {
   return slot;
 }
 
+// Inlined: called once per map and bit, with its set-up and call costing as much as its body.
+KAVRI_ALWAYS_INLINE void HashedContextMap::kernelInputs(const DeferredSlots& slots, const SlotPredictions& predicted,
+                                                        int16_t* inputs) {
+  alignas(32) int16_t runs[kMaxSlots] = {};
+  if (slots.runBits < 8) slots.runInputs(slots.runs, slots.runBits, slots.runPartial, slots.count, runs);
+  slots.slotInputs(runs, predicted, slots.count, inputs);
+}
+
 int HashedContextMap::mixInto(MixerInputs& mixer, int bit) {
   // The random words come straight from the words ahead, not through the globals on every draw.
   const uint32_t* const firstWord = randomWordsAhead(kMaxSlots);
@@ -214,12 +222,6 @@ void HashedContextMap::historyInputs(const DeferredSlots& slots, int16_t* inputs
     predicted.set(i, histories.predict(own, i, state), state, logits);
   }
   kernelInputs(slots, predicted, inputs);
-}
-
-void HashedContextMap::kernelInputs(const DeferredSlots& slots, const SlotPredictions& predicted, int16_t* inputs) {
-  alignas(32) int16_t runs[kMaxSlots] = {};
-  if (slots.runBits < 8) slots.runInputs(slots.runs, slots.runBits, slots.runPartial, slots.count, runs);
-  slots.slotInputs(runs, predicted, slots.count, inputs);
 }
 
 int HashedContextMap::drawsOfNextCall(int bit) {
