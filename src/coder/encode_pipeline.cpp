@@ -20,12 +20,21 @@ std::once_flag exitHookRegistered;
 // core it shares) from the other.
 constexpr int kSpins = 64;
 
+bool prefetchForWritingAvailable() {
+#if KAVRI_X86
+  return processorHasPrefetchForWriting();
+#else
+  return true;
+#endif
+}
+
 }  // namespace
 
 EncodePipeline::EncodePipeline(BitPredictor& predictor, FILE* archive, EncodeTurns turns)
     : predictor_(predictor),
       archive_(archive),
       ring_(new BitRecord[kRingBits]),
+      writablePrefetch_(prefetchForWritingAvailable()),
       turns_(turns),
       nextTurn_(turns.trialBytes) {
   // Registered after the clean-up that removes staging files and releases the tables, so it
@@ -88,6 +97,8 @@ void EncodePipeline::encodeSolo(int c) {
 void EncodePipeline::encodePipelined(int c) {
   for (int i = 7; i >= 0; --i) {
     if (given_ - codedSeen_ >= kRingBits) waitForRoom();
+    // The stores of the models would wait on each line the worker read last; ask ahead.
+    ring_[(given_ + kPrefetchRecords) % kRingBits].prefetchForWriting(writablePrefetch_);
     predictor_.moveModels((c >> i) & 1, ring_[given_ % kRingBits]);
     ++given_;
   }

@@ -37,6 +37,8 @@ class EncodePipeline final : public DeferredEncoder {
   // The caller hands bits over in batches of this many (and all at settle()), so the two
   // threads rarely touch the same records at once.
   static constexpr uint32_t kBatchBits = 64;
+  // How many records ahead of the models the caller asks for a record's lines.
+  static constexpr uint32_t kPrefetchRecords = 4;
 
   // Starts the worker and tells predictor that it mixes elsewhere; call before its first bit.
   EncodePipeline(BitPredictor& predictor, FILE* archive, EncodeTurns turns = EncodeTurns());
@@ -76,6 +78,7 @@ class EncodePipeline final : public DeferredEncoder {
   alignas(64) uint32_t given_ = 0;
   uint32_t codedSeen_ = 0;
   bool solo_ = true;
+  bool writablePrefetch_;  // whether the processor runs prefetchLineForWriting's own prefetch
   bool stalled_ = false;
   EncodeTurns turns_;
   uint32_t bytesInPeriod_ = 0;

@@ -54,6 +54,12 @@ inline bool processorHasAvx512bw() {
   return (low & zmmState) == zmmState;
 }
 
+// PREFETCHW, which some early x86-64 processors lack (CPUID 0x80000001, ECX bit 8).
+inline bool processorHasPrefetchForWriting() {
+  uint32_t a, b, c, d;
+  return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & (1u << 8));
+}
+
 }  // namespace kavri
 #endif
 
@@ -67,6 +73,21 @@ inline void prefetchLine(const void* address) {
   asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
 #else
   __builtin_prefetch(address);
+#endif
+}
+
+// Asks the processor for the cache line at address, to be written: where another core read it
+// last, the stores then find it theirs instead of each waiting for it. Where the processor has
+// no such prefetch (writable false, see processorHasPrefetchForWriting), an ordinary one.
+inline void prefetchLineForWriting(const void* address, bool writable) {
+#if KAVRI_X86
+  if (writable)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(address)));
+  else
+    prefetchLine(address);
+#else
+  (void)writable;
+  __builtin_prefetch(address, 1);
 #endif
 }
 

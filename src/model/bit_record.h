@@ -40,6 +40,12 @@ class alignas(64) BitRecord : public MixerInputs {
     const int deferredBytes = static_cast<int>(sizeof(DeferredSlots)) * deferredCount_;
     for (int offset = 0; offset < deferredBytes; offset += 64) prefetchLine(reinterpret_cast<const char*>(deferred_) + offset);
   }
+  // Ask for every line of the record, to be written, a few records before the models write it:
+  // the mixing thread read them last, on its own core. writable as for prefetchLineForWriting.
+  void prefetchForWriting(bool writable) const {
+    for (size_t offset = 0; offset < sizeof(BitRecord); offset += 64)
+      prefetchLineForWriting(reinterpret_cast<const char*>(this) + offset, writable);
+  }
   std::span<const DeferredSlots> deferred() const { return {deferred_, static_cast<size_t>(deferredCount_)}; }
 
   int bit = 0;
