@@ -37,8 +37,9 @@ class EncodePipeline final : public DeferredEncoder {
   // The caller hands bits over in batches of this many (and all at settle()), so the two
   // threads rarely touch the same records at once.
   static constexpr uint32_t kBatchBits = 64;
-  // How many records ahead of the models the caller asks for a record's lines.
-  static constexpr uint32_t kPrefetchRecords = 4;
+  // How many records ahead of the models the caller asks for a record's lines (measured: 16
+  // beat 1, 4, 32 and 64).
+  static constexpr uint32_t kPrefetchRecords = 16;
 
   // Starts the worker and tells predictor that it mixes elsewhere; call before its first bit.
   EncodePipeline(BitPredictor& predictor, FILE* archive, EncodeTurns turns = EncodeTurns());
