@@ -29,7 +29,11 @@ class AlignedArray {
     // A large table starts on a large-page boundary instead (see large_pages.h); the pages
     // before it are never touched, so they take no memory.
     size_t alignment = bytes >= kLargePage ? kLargePage : 64;
-    raw_ = std::calloc(bytes + alignment, 1);
+    // Whole cache lines, so that no other allocation shares the last one: a small array written
+    // on one core (a mixer's outputs on the mixing thread) beside an object read on another
+    // would pass that line back and forth on every bit. The booking stays as above.
+    size_t wholeLines = (bytes + 63) / 64 * 64;
+    raw_ = std::calloc(wholeLines + alignment, 1);
     if (!raw_) outOfMemory();
     uintptr_t address = (reinterpret_cast<uintptr_t>(raw_) & ~uintptr_t(alignment - 1)) + alignment;
     data_ = reinterpret_cast<T*>(address);
