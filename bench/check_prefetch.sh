@@ -18,6 +18,7 @@ functions=(
   "kavri::MatchPredictor::update(int*)"
   "kavri::JpegCoefficientModel::predict(kavri::JpegParser const&, kavri::MixerInputs&)"
   "kavri::BilevelImageModel::predict(kavri::MixerInputs&)"
+  "kavri::EncodePipeline::encodePipelined(int)"
 )
 listing="$(mktemp)"
 trap 'rm -f "$listing"' EXIT
