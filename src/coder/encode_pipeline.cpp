@@ -97,12 +97,17 @@ void EncodePipeline::encodeSolo(int c) {
 void EncodePipeline::encodePipelined(int c) {
   for (int i = 7; i >= 0; --i) {
     if (given_ - codedSeen_ >= kRingBits) waitForRoom();
-    // The stores of the models would wait on each line the worker read last; ask ahead.
-    ring_[(given_ + kPrefetchRecords) % kRingBits].prefetchForWriting(writablePrefetch_);
+    // The stores of the models would wait on each line the worker read last; ask ahead, unless
+    // (by the latest look) the worker has yet to code that record: its lines are still to be read.
+    if (given_ + kPrefetchRecords - codedAhead_ < kRingBits)
+      ring_[(given_ + kPrefetchRecords) % kRingBits].prefetchForWriting(writablePrefetch_);
     predictor_.moveModels((c >> i) & 1, ring_[given_ % kRingBits]);
     ++given_;
   }
-  if (given_ % kBatchBits == 0) publish(published_, given_, workerSleeping_, workerWake_);
+  if (given_ % kBatchBits == 0) {
+    publish(published_, given_, workerSleeping_, workerWake_);
+    codedAhead_ = coded_.load(std::memory_order_relaxed);
+  }
 }
 
 void EncodePipeline::waitForRoom() {

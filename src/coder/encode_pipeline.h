@@ -35,7 +35,7 @@ class EncodePipeline final : public DeferredEncoder {
  public:
   static constexpr uint32_t kRingBits = 256;
   // The caller hands bits over in batches of this many (and all at settle()), so the two
-  // threads rarely touch the same records at once.
+  // threads rarely touch the same records at once; its prefetches skip records not coded yet.
   static constexpr uint32_t kBatchBits = 64;
   // How many records ahead of the models the caller asks for a record's lines (measured: 16
   // beat 1, 4, 32 and 64).
@@ -80,6 +80,7 @@ class EncodePipeline final : public DeferredEncoder {
   uint32_t codedSeen_ = 0;
   bool solo_ = true;
   bool writablePrefetch_;  // whether the processor runs prefetchLineForWriting's own prefetch
+  uint32_t codedAhead_ = 0;  // coded_ once per batch, for the prefetch only (no ordering)
   bool stalled_ = false;
   EncodeTurns turns_;
   uint32_t bytesInPeriod_ = 0;

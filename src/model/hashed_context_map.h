@@ -107,8 +107,6 @@ class HashedContextMap {
   // The HistoryMap half: the slots' histories learn the bit, then the 6 inputs of each slot are
   // written to inputs (6 * kMaxSlots entries).
   static void historyInputs(const DeferredSlots& slots, int16_t* inputs);
-  // The kernels' part of historyInputs, from what the histories predicted.
-  static void kernelInputs(const DeferredSlots& slots, const SlotPredictions& predicted, int16_t* inputs);
 
   int slotCount_;
   uint32_t bucketMask_;
