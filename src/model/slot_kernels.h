@@ -54,7 +54,7 @@ struct SlotPredictions {
   // would otherwise reload the pointer each time.
   void set(int i, int probability, uint8_t state, const int16_t* logits) {
     p[i] = static_cast<uint16_t>(probability);
-    logit[i] = logits[static_cast<uint32_t>(probability) >> 4];
+    logit[i] = logits[probability >> 4];
     sides[i] = StateEmptySides[state];
   }
 
