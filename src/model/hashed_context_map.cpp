@@ -78,6 +78,14 @@ inline int slotToReplace(const uint8_t* bucket, int mostRecent, int secondRecent
   return lowest & 7;
 #endif
 }
+
+// The kernels' part of the HistoryMap half, from what the histories predicted. Inlined: called
+// once per map and bit, with its set-up and call costing as much as its body.
+KAVRI_ALWAYS_INLINE void kernelInputs(const DeferredSlots& slots, const SlotPredictions& predicted, int16_t* inputs) {
+  alignas(32) int16_t runs[HashedContextMap::kMaxSlots] = {};
+  if (slots.runBits < 8) slots.runInputs(slots.runs, slots.runBits, slots.runPartial, slots.count, runs);
+  slots.slotInputs(runs, predicted, slots.count, inputs);
+}
 }  // namespace
 
 HashedContextMap::HashedContextMap(uint32_t tableBytes, int slotCount, const SlotKernels& kernels)
@@ -142,16 +150,6 @@ uint32_t HashedContextMap::claimSlot(uint32_t bucketOffset, uint32_t check) {
   std::memset(buckets_.data() + slot, 0, kSlotBytes);
   return slot;
 }
-
-namespace {
-// The kernels' part of the HistoryMap half, from what the histories predicted. Inlined: called
-// once per map and bit, with its set-up and call costing as much as its body.
-KAVRI_ALWAYS_INLINE void kernelInputs(const DeferredSlots& slots, const SlotPredictions& predicted, int16_t* inputs) {
-  alignas(32) int16_t runs[HashedContextMap::kMaxSlots] = {};
-  if (slots.runBits < 8) slots.runInputs(slots.runs, slots.runBits, slots.runPartial, slots.count, runs);
-  slots.slotInputs(runs, predicted, slots.count, inputs);
-}
-}  // namespace
 
 int HashedContextMap::mixInto(MixerInputs& mixer, int bit) {
   // The random words come straight from the words ahead, not through the globals on every draw.
