@@ -155,15 +155,17 @@ int HashedContextMap::mixInto(MixerInputs& mixer, int bit) {
   // The random words come straight from the words ahead, not through the globals on every draw.
   const uint32_t* const firstWord = randomWordsAhead(kMaxSlots);
   RandomWords words{firstWord};
-  DeferredSlots slots = slotsOfThisCall(bit);
   if (mixer.defersSlots()) {
+    // Written in place, where the record's lines were asked for some bits before (through the
+    // stack, the wide loads of the copy would wait for the narrow stores of the slot loop).
+    DeferredSlots& slots = mixer.deferSlots(slotCount_);
+    describeCall(slots, bit);
     const int nonEmpty = moveSlots(bit, words, slots);
     takeRandomWords(static_cast<int>(words.next - firstWord));
-    // Gathered on the stack and copied over whole: the record's lines may still be in the
-    // mixing thread's cache, and a few wide stores wait for them better than one per slot.
-    mixer.deferSlots(slots);
     return nonEmpty;
   }
+  DeferredSlots slots{};
+  describeCall(slots, bit);
   // The kernels may read the lanes past the slot count.
   SlotPredictions predicted;
   predicted.clear();
@@ -182,7 +184,8 @@ int HashedContextMap::mixInto(MixerInputs& mixer, int bit) {
 }
 
 int HashedContextMap::mixInto(InputBuffer& buffer, int bit, RandomWords& words) {
-  DeferredSlots slots = slotsOfThisCall(bit);
+  DeferredSlots slots{};
+  describeCall(slots, bit);
   SlotPredictions predicted;
   predicted.clear();
   int nonEmpty = moveSlots(bit, words, slots, &predicted);
@@ -192,14 +195,12 @@ int HashedContextMap::mixInto(InputBuffer& buffer, int bit, RandomWords& words) 
   return nonEmpty;
 }
 
-DeferredSlots HashedContextMap::slotsOfThisCall(int bit) {
-  DeferredSlots slots{};
+void HashedContextMap::describeCall(DeferredSlots& slots, int bit) {
   slots.histories = &histories_;
   slots.slotInputs = slotInputs_;
   slots.runInputs = runInputs_;
   slots.count = static_cast<uint8_t>(slotCount_);
   slots.bit = static_cast<uint8_t>(bit);
-  return slots;
 }
 
 void HashedContextMap::fillDeferredSlots(const DeferredSlots& deferred, int16_t* out) {

@@ -102,8 +102,9 @@ class HashedContextMap {
   template <bool kLookup, bool kByteStart, bool kRuns, bool kLearn, bool kPrefetchLookup>
   int slotLoop(int bit, RandomWords& draw, DeferredSlots& out, uint32_t stateOffset, int lastByte,
                SlotPredictions* predicted);
-  // What the HistoryMap half of a call with this bit needs, but the states and run records.
-  DeferredSlots slotsOfThisCall(int bit);
+  // Writes what the HistoryMap half of a call with this bit needs, but the states, the run
+  // records and their bits (which moveSlots writes).
+  void describeCall(DeferredSlots& slots, int bit);
   // The HistoryMap half: the slots' histories learn the bit, then the 6 inputs of each slot are
   // written to inputs (6 * kMaxSlots entries).
   static void historyInputs(const DeferredSlots& slots, int16_t* inputs);

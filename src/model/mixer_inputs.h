@@ -74,16 +74,18 @@ class MixerInputs {
 
   // Whether hashed context maps should leave their slots' inputs to the mixing thread.
   bool defersSlots() const { return deferred_ != nullptr; }
-  // Takes the place of 6 * slots.count inputs (fewer where the capacity ends) and keeps slots, with
-  // that place, to fill them later. Only where defersSlots(), once per map and bit.
-  void deferSlots(const DeferredSlots& slots) {
+  // Takes the place of 6 * count inputs (fewer where the capacity ends) and returns the entry that
+  // keeps them, with that place, to fill them later: the caller writes all of it but offset and
+  // kept (its other fields hold what an earlier bit left). Only where defersSlots(), once per map
+  // and bit.
+  DeferredSlots& deferSlots(int count) {
     assert(deferredCount_ < deferredCapacity_);
     DeferredSlots& d = deferred_[deferredCount_++];
-    d = slots;
-    const int kept = std::min(6 * static_cast<int>(slots.count), inputCapacity_ - inputCount_);
+    const int kept = std::min(6 * count, inputCapacity_ - inputCount_);
     d.offset = static_cast<int16_t>(inputCount_);
     d.kept = static_cast<int16_t>(kept);
     inputCount_ += kept;
+    return d;
   }
 
   int inputCapacity() const { return inputCapacity_; }
