@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/interrupt.h"
+#include "platform/unlocked_io.h"
 
 namespace kavri {
 
@@ -79,7 +80,7 @@ class ArithmeticCoder {
     predictor_.update(bit);
     while (interval_.topByteSettled()) {
       int top = interval_.shiftOut();
-      if (mode_ == CoderMode::Encode) std::putc(top, archive_);
+      if (mode_ == CoderMode::Encode) putcUnlocked(top, archive_);
       if (mode_ == CoderMode::Decode) x_ = (x_ << 8) | nextByte();
     }
     return bit;
@@ -107,7 +108,7 @@ class ArithmeticCoder {
   void flush() {
     if (mode_ != CoderMode::Encode) return;
     settle();
-    std::putc(static_cast<int>(interval_.x1 >> 24), archive_);
+    putcUnlocked(static_cast<int>(interval_.x1 >> 24), archive_);
   }
 
   CoderMode mode() const { return mode_; }
@@ -132,7 +133,7 @@ class ArithmeticCoder {
 
   uint32_t nextByte() {
     if (++bytesRead_ > available_) return 255;
-    int c = std::getc(archive_);
+    int c = getcUnlocked(archive_);
     if (c != EOF) return static_cast<uint32_t>(c);
     available_ = bytesRead_ - 1;  // the file ends earlier than it did when it was measured
     return 255;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/compiler.h"
+#include "platform/unlocked_io.h"
 
 namespace kavri {
 
@@ -90,7 +91,7 @@ void EncodePipeline::encodeSolo(int c) {
     int bit = (c >> i) & 1;
     interval_.narrow(bit, interval_.middle(predictor_.p));
     predictor_.update(bit);
-    while (interval_.topByteSettled()) std::putc(interval_.shiftOut(), archive_);
+    while (interval_.topByteSettled()) putcUnlocked(interval_.shiftOut(), archive_);
   }
 }
 
@@ -181,7 +182,7 @@ void EncodePipeline::work() {
     interval_.narrow(record.bit, interval_.middle(p_));
     p_ = predictor.mixRecord(record);
     while (interval_.topByteSettled())
-      if (std::putc(interval_.shiftOut(), archive) == EOF && writeError_ == 0) writeError_ = errno;
+      if (putcUnlocked(interval_.shiftOut(), archive) == EOF && writeError_ == 0) writeError_ = errno;
     ++done;
     if (done == available || done % 32 == 0) {
       publish(coded_, done, callerSleeping_, callerWake_);

@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/run_end.h"
 #include "platform/temporary_file.h"
+#include "platform/unlocked_io.h"
 #include "text/dictionary_sample.h"
 #include "text/text_analysis.h"
 #include "text/transformed_stream.h"
@@ -45,7 +46,7 @@ bool codeBytes(FILE* in, int n, PayloadCoder& coder, Crc32* crc) {
   bool complete = true;
   for (int i = 0; i < n; ++i) {
     showProgress(i);
-    int c = std::getc(in);
+    int c = getcUnlocked(in);
     if (c == EOF) complete = false;
     coder.encodeByte(c & 255);
     if (crc) crc->add(static_cast<uint8_t>(c));
@@ -136,7 +137,7 @@ bool compressFile(Filter& filter, int type, FILE* input, int n, PayloadCoder& co
   if (!passed) std::printf("filter %d output too large, skipping\n", type);
   for (int i = 0; passed && i < n; ++i) {
     stopIfInterrupted();
-    int b = std::getc(input);
+    int b = getcUnlocked(input);
     int d = filter.decode();
     crc.add(static_cast<uint8_t>(b));
     if (b != d) {

@@ -5,6 +5,7 @@
 #include "common/aligned_array.h"
 #include "common/byte_order.h"
 #include "platform/interrupt.h"
+#include "platform/unlocked_io.h"
 
 namespace kavri {
 
@@ -22,7 +23,7 @@ bool isSmallOperandTop(uint32_t b) { return b == 0x00 || b == 0xFF; }
 int32_t conversionLimit(FILE* input, int n) {
   uint8_t window[8] = {};
   for (int i = 0; i < n; ++i) {
-    int c = std::getc(input);
+    int c = getcUnlocked(input);
     if (c == EOF) break;
     std::copy(window + 1, window + 8, window);
     window[7] = static_cast<uint8_t>(c);

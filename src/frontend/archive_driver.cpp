@@ -36,6 +36,7 @@
 #include "platform/standard_streams.h"
 #include "platform/staged_file.h"
 #include "platform/temporary_file.h"
+#include "platform/unlocked_io.h"
 #include "text/dictionary_directory.h"
 
 namespace kavri {
@@ -52,7 +53,7 @@ uint32_t crcOfRange(FILE* archive, int64_t from, int64_t to) {
   Crc32 crc;
   seekStream(archive, from);
   for (int64_t at = from; at < to; ++at) {
-    int c = std::getc(archive);
+    int c = getcUnlocked(archive);
     if (c == EOF) break;
     crc.add(static_cast<uint8_t>(c));
   }
@@ -174,7 +175,7 @@ void CreateRun::storeEntry(const std::string& name, int32_t size) {
   failOnArchiveError();
   if (!complete) failRun(name + ": file changed while it was being stored");
   // The archive holds what the header promised; bytes added since the listing are not stored.
-  if (std::getc(file) != EOF)
+  if (getcUnlocked(file) != EOF)
     reportProblem(name, "file grew while it was being stored, its first " + std::to_string(size) + " bytes are stored");
   clearProgress();
   std::printf(" -> %4lld   \n", static_cast<long long>(streamPosition(archive_) - start));
@@ -248,7 +249,7 @@ class ReadRun {
 int ReadRun::run() {
   setUpModels(archive_, archiveName_);
   int64_t headerPosition = streamPosition(archive_);
-  for (int c; (c = std::getc(archive_)) != 0x1A;)
+  for (int c; (c = getcUnlocked(archive_)) != 0x1A;)
     if (c == EOF) failRun("Archive " + archiveName_ + " is incomplete");
   payloadStart_ = streamPosition(archive_);
   const uint32_t headerCrc = crcOfRange(archive_, 0, payloadStart_);
@@ -386,7 +387,7 @@ void ReadRun::restoreEntry(size_t index, const std::string& name, int32_t size, 
     for (int32_t p = 0; p < size && !cutShort_ && filter->failure.empty(); ++p) {
       showProgress(p);
       int restored = nextRestored(*filter, crc);
-      if (out) std::putc(restored, out);
+      if (out) putcUnlocked(restored, out);
     }
   }
   clearProgress();
@@ -442,7 +443,7 @@ void ReadRun::compareEntry(FILE* existing, Filter& filter, int32_t size, Crc32& 
   bool differs = false;
   for (int32_t p = 0; p < size && !cutShort_ && filter.failure.empty(); ++p) {
     showProgress(p);
-    int fileByte = differs ? -1 : std::getc(existing);
+    int fileByte = differs ? -1 : getcUnlocked(existing);
     int restored = nextRestored(filter, crc);
     if (fileByte != restored && !differs) {
       clearProgress();
@@ -451,7 +452,7 @@ void ReadRun::compareEntry(FILE* existing, Filter& filter, int32_t size, Crc32& 
     }
   }
   if (cutShort_ || !filter.failure.empty()) return;  // said by the caller
-  if (!differs && std::getc(existing) != EOF) {
+  if (!differs && getcUnlocked(existing) != EOF) {
     std::printf("file is longer\n");
     differs = true;
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/ascii.h"
+#include "platform/unlocked_io.h"
 #include "text/dictionary_directory.h"
 #include "text/vyk_state.h"
 
@@ -71,9 +72,9 @@ void scanSample(FILE* input, long start, long budget, int& f, Statistics& stats)
   int64_t pos = start + 1;
   auto next = [&] {
     ++pos;
-    return std::getc(input);
+    return getcUnlocked(input);
   };
-  int c = std::getc(input);
+  int c = getcUnlocked(input);
   while (budget > 0 && c != EOF) {
     --budget;
     ++byteCounts[c];

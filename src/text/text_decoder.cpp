@@ -9,6 +9,7 @@
 #include "common/ascii.h"
 #include "common/progress.h"
 #include "platform/path_separator.h"
+#include "platform/unlocked_io.h"
 #include "text/dictionary_directory.h"
 #include "text/transformed_stream.h"
 #include "text/vyk_state.h"
@@ -21,7 +22,7 @@ namespace {
 bool readBigEndian(FILE* source, uint32_t& value) {
   value = 0;
   for (int i = 0; i < 4; ++i) {
-    int c = std::getc(source);
+    int c = getcUnlocked(source);
     if (c == EOF) return false;
     value = (value << 8) | static_cast<uint32_t>(c);
   }
@@ -30,11 +31,11 @@ bool readBigEndian(FILE* source, uint32_t& value) {
 
 // A name field: its length byte, then that many bytes.
 bool readNameField(FILE* source, std::string& part) {
-  int length = std::getc(source);
+  int length = getcUnlocked(source);
   if (length == EOF) return false;
   part.clear();
   for (int i = 0; i < length; ++i) {
-    int c = std::getc(source);
+    int c = getcUnlocked(source);
     if (c == EOF) return false;
     part.push_back(static_cast<char>(c));
   }
@@ -84,7 +85,7 @@ bool TextDecoder::stage() {
   for (int i = 0; i < 4; ++i) {
     int c = input_.nextEncodedByte() & 255;
     total = (total << 8) | static_cast<uint32_t>(c);
-    if (file) std::putc(c, file);
+    if (file) putcUnlocked(c, file);
   }
   if (input_.decodedSize >= 0 && total > maxTextStreamLength(input_.decodedSize)) {
     std::printf("File is corrupted!\n");
@@ -98,7 +99,7 @@ bool TextDecoder::stage() {
     // A payload cut short ends here, not after gigabytes of a length read from garbage.
     if (input_.cutShort()) return false;
     int c = input_.nextEncodedByte() & 255;
-    if (file) std::putc(c, file);
+    if (file) putcUnlocked(c, file);
     showProgress(k);
   }
   if (!file) return false;
@@ -130,7 +131,7 @@ bool TextDecoder::start() {
   std::rewind(source_);
   uint32_t total = 0;
   int header1, header2;
-  if (!readBigEndian(source_, total) || (header1 = std::getc(source_)) == EOF || (header2 = std::getc(source_)) == EOF) {
+  if (!readBigEndian(source_, total) || (header1 = getcUnlocked(source_)) == EOF || (header2 = getcUnlocked(source_)) == EOF) {
     input_.failure = "damaged text stream (cut short)";
     return false;
   }
@@ -143,7 +144,7 @@ bool TextDecoder::start() {
   int64_t headerLength = 6;
   std::vector<std::string> mainPaths{""}, shortPaths{""};
   if (has(OPTION_USE_DICTIONARY)) {
-    int pair = std::getc(source_);
+    int pair = getcUnlocked(source_);
     std::string shortPart, mainPart;
     if (pair == EOF || !readNameField(source_, shortPart) || !readNameField(source_, mainPart)) {
       input_.failure = "damaged text stream (cut short)";
@@ -201,7 +202,7 @@ bool TextDecoder::start() {
 int TextDecoder::nextBodyByte() {
   if (bodyLeft_ <= 0) return END;
   --bodyLeft_;
-  int c = fromFilterTmp_ ? input_.nextEncodedByte() : std::getc(source_);
+  int c = fromFilterTmp_ ? input_.nextEncodedByte() : getcUnlocked(source_);
   if (c == EOF) bodyLeft_ = 0;
   return c;
 }

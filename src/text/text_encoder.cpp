@@ -4,6 +4,7 @@
 
 #include "common/ascii.h"
 #include "common/byte_order.h"
+#include "platform/unlocked_io.h"
 #include "text/text_analysis.h"
 #include "text/dictionary_directory.h"
 #include "text/vyk_state.h"
@@ -65,16 +66,16 @@ void TextEncoder::encode(FILE* input, int n, FILE* output, const TransformPlan& 
 
   long start = std::ftell(output_);
   putBigEndian32(0, output_);
-  std::putc(headerByte(1, options_, vykState.transformMode), output_);
-  std::putc(headerByte(2, options_, vykState.transformMode), output_);
+  putcUnlocked(headerByte(1, options_, vykState.transformMode), output_);
+  putcUnlocked(headerByte(2, options_, vykState.transformMode), output_);
   if (!loadDictionaries(plan.mainPath.empty() ? nullptr : plan.mainPath.c_str(),
                         plan.shortPath.empty() ? nullptr : plan.shortPath.c_str(), true,
                         vykState.analysis.byteCounts))
     return;
   if (has(OPTION_USE_DICTIONARY)) {
-    std::putc(vykState.dictionary.activePair, output_);
+    putcUnlocked(vykState.dictionary.activePair, output_);
     for (const std::string* part : {&plan.shortPart, &plan.mainPart}) {
-      std::putc(static_cast<int>(part->size()), output_);
+      putcUnlocked(static_cast<int>(part->size()), output_);
       std::fwrite(part->data(), 1, part->size(), output_);
     }
   }
@@ -100,7 +101,7 @@ void TextEncoder::encode(FILE* input, int n, FILE* output, const TransformPlan& 
 int TextEncoder::readInput() {
   stopIfInterrupted();
   if (inputLeft_ > 0) {
-    int c = std::getc(input_);
+    int c = getcUnlocked(input_);
     if (c != EOF) {
       --inputLeft_;
       return c;

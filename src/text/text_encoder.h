@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/unlocked_io.h"
 #include "text/line_end_coder.h"
 #include "text/transformed_stream.h"
 #include "text/transform_options.h"
@@ -46,7 +47,7 @@ class TextEncoder {
   int readInput();
   int readCharacter();
   int takeCharacter();
-  void put(int byte) { std::putc(byte, output_); }
+  void put(int byte) { putcUnlocked(byte, output_); }
   bool has(TransformOptions option) const { return (options_ & option) != 0; }
 
   void handleLowerCase(int c);
