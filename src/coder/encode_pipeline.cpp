@@ -63,8 +63,7 @@ void EncodePipeline::stopAtExit() {
 void EncodePipeline::stopWorker() {
   if (!worker_.joinable()) return;
   stop_.store(true);
-  workerWake_.fetch_add(1);
-  workerWake_.notify_all();
+  workerWake_.wakeAll();
   worker_.join();
 }
 
@@ -192,7 +191,7 @@ void EncodePipeline::work() {
 }
 
 uint32_t EncodePipeline::waitForChange(const std::atomic<uint32_t>& counter, uint32_t seen,
-                                       std::atomic<bool>& sleeping, std::atomic<uint32_t>& wake) {
+                                       std::atomic<bool>& sleeping, WakeWord& wake) {
   for (int spin = 0; spin < kSpins; ++spin) {
     uint32_t now = counter.load(std::memory_order_acquire);
     if (now != seen || stop_.load(std::memory_order_relaxed)) return now;
@@ -214,12 +213,9 @@ uint32_t EncodePipeline::waitForChange(const std::atomic<uint32_t>& counter, uin
 }
 
 void EncodePipeline::publish(std::atomic<uint32_t>& counter, uint32_t value, const std::atomic<bool>& sleeping,
-                             std::atomic<uint32_t>& wake) {
+                             WakeWord& wake) {
   counter.store(value);
-  if (sleeping.load()) {
-    wake.fetch_add(1);
-    wake.notify_one();
-  }
+  if (sleeping.load()) wake.wakeAll();
 }
 
 }  // namespace kavri

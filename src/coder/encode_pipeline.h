@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "coder/arithmetic_coder.h"
+#include "common/wake_word.h"
 #include "model/bit_predictor.h"
 #include "model/bit_record.h"
 
@@ -65,9 +66,9 @@ class EncodePipeline final : public DeferredEncoder {
   // Waits until counter differs from seen (or the worker is stopped) and returns its value;
   // sleeping and wake are the waiter's flag and the word it blocks on.
   uint32_t waitForChange(const std::atomic<uint32_t>& counter, uint32_t seen, std::atomic<bool>& sleeping,
-                         std::atomic<uint32_t>& wake);
+                         WakeWord& wake);
   static void publish(std::atomic<uint32_t>& counter, uint32_t value, const std::atomic<bool>& sleeping,
-                      std::atomic<uint32_t>& wake);
+                      WakeWord& wake);
   void stopWorker();
   static void stopAtExit();
 
@@ -95,10 +96,10 @@ class EncodePipeline final : public DeferredEncoder {
 
   alignas(64) std::atomic<uint32_t> published_{0};  // bits the worker may take
   std::atomic<bool> workerSleeping_{false};
-  std::atomic<uint32_t> workerWake_{0};
+  WakeWord workerWake_;
   alignas(64) std::atomic<uint32_t> coded_{0};  // bits the worker has coded
   std::atomic<bool> callerSleeping_{false};
-  std::atomic<uint32_t> callerWake_{0};
+  WakeWord callerWake_;
   std::atomic<bool> stop_{false};
   std::thread worker_;
 };

@@ -76,8 +76,7 @@ MapScheduler::~MapScheduler() { stopWorkers(); }
 void MapScheduler::stopWorkers() {
   stop_.store(true, std::memory_order_seq_cst);
   job_.store((sequence_ + 1) << 9, std::memory_order_seq_cst);
-  wake_.fetch_add(1, std::memory_order_seq_cst);
-  wake_.notify_all();
+  wake_.wakeAll();
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -145,10 +144,7 @@ void MapScheduler::runBit(uint32_t activeUnits, int bit) {
     if ((activeUnits >> u & 1) && (solo || units_[u].thread == 0)) take(u, seq, !solo);
   if (!solo) {
     job_.store(seq << 9 | static_cast<uint64_t>(bit) << 8 | activeUnits, std::memory_order_seq_cst);
-    if (sleepers_.load(std::memory_order_seq_cst) > 0) {
-      wake_.fetch_add(1, std::memory_order_seq_cst);
-      wake_.notify_all();
-    }
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) wake_.wakeAll();
   }
 
   // The main thread's own units first, in call order; then the workers' ones, each taken over
@@ -202,10 +198,10 @@ void MapScheduler::workerLoop(int thread) {
       if ((spins & 255) == 0 && Clock::now() - start > kWorkerSpin) {
         sleepers_.fetch_add(1, std::memory_order_seq_cst);
         for (;;) {
-          uint32_t wake = wake_.load(std::memory_order_seq_cst);
+          uint32_t wake = wake_.load();
           job = job_.load(std::memory_order_seq_cst);
           if ((job >> 9) != seen) break;
-          wake_.wait(wake, std::memory_order_seq_cst);
+          wake_.wait(wake);
         }
         sleepers_.fetch_sub(1, std::memory_order_seq_cst);
         break;

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/wake_word.h"
 #include "model/input_buffer.h"
 
 namespace kavri {
@@ -107,7 +108,7 @@ class MapScheduler {
 
   // The bit being run: sequence number << 9 | bit << 8 | active units.
   alignas(64) std::atomic<uint64_t> job_{0};
-  std::atomic<uint32_t> wake_{0};
+  WakeWord wake_;
   std::atomic<int> sleepers_{0};
   std::atomic<bool> stop_{false};
   std::vector<std::thread> workers_;
