@@ -88,6 +88,8 @@ class ArithmeticCoder {
 
   void encodeByte(int c) {
     stopIfInterrupted();
+    // A predictor that asks ahead for memory asks only for what this byte leads to.
+    if constexpr (requires { predictor_.setKnownByte(c); }) predictor_.setKnownByte(c);
     if (deferred_) {
       deferred_->encodeByte(c);
       return;

@@ -57,6 +57,9 @@ class BitPredictor {
 
   // The type of the member whose stream is coded next (0 while a type byte is coded).
   void setFilterType(int type) { state_.filterType = type; }
+  // Before the first bit of a byte, where the coder knows the byte: the models then ask ahead
+  // only for the memory that byte leads to. Changes no prediction.
+  void setKnownByte(int c) { state_.knownByte = c; }
   const PredictorState& state() const { return state_; }
   // Null before the first update; for inspection.
   const GeneralContextModel* generalModel() const { return generalModel_.get(); }

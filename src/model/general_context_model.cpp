@@ -55,9 +55,12 @@ void GeneralContextModel::selectWeightSets(MixerInputs& mixer) {
 }
 
 void GeneralContextModel::prefetchNextByte() const {
-  // The byte being coded is known but for its last bit; ask for the buckets of both outcomes.
+  // The byte being coded is known but for its last bit; ask for the buckets of both outcomes
+  // unless the coder knows which it is.
   uint32_t highBits = static_cast<uint32_t>(state_.partialByte - 128) << 1;
+  const int possible = state_.possibleLastBits();
   for (uint32_t lastBit = 0; lastBit < 2; ++lastBit) {
+    if (!(possible >> lastBit & 1)) continue;
     uint32_t entering = (highBits | lastBit) + 1;
     uint32_t next[15];
     for (int i = 1; i <= 14; ++i) next[i] = orderHash_[i - 1] * 257u + entering;
@@ -85,7 +88,9 @@ void GeneralContextModel::mixOrderMap(InputBuffer& inputs, RandomWords& words) {
   nonEmptyOrders_ = std::min(orderMap_.mixInto(inputs, s.lastBit, words), 7);
   if (s.bitIndex == 7) {
     uint32_t highBits = static_cast<uint32_t>(s.partialByte - 128) << 1;
+    const int possible = s.possibleLastBits();
     for (uint32_t lastBit = 0; lastBit < 2; ++lastBit) {
+      if (!(possible >> lastBit & 1)) continue;
       uint32_t entering = (highBits | lastBit) + 1;
       for (int i = 1; i <= 6; ++i) orderMap_.prefetchNextByte(i, orderHash_[i - 1] * 257u + entering);
       orderMap_.prefetchNextByte(7, orderHash_[7] * 257u + entering);
@@ -106,7 +111,9 @@ void GeneralContextModel::mixRunTables(MixerInputs& mixer) {
   mixer.addInput(runInput(runTable3_.current(), s.bitIndex, s.partialByte));
   if (s.bitIndex == 7) {
     uint32_t highBits = static_cast<uint32_t>(s.partialByte - 128) << 1;
+    const int possible = s.possibleLastBits();
     for (uint32_t lastBit = 0; lastBit < 2; ++lastBit) {
+      if (!(possible >> lastBit & 1)) continue;
       uint32_t entering = (highBits | lastBit) + 1;
       runTable1_.prefetch(orderHash_[6] * 257u + entering);
       runTable2_.prefetch(orderHash_[9] * 257u + entering);
@@ -125,7 +132,9 @@ void GeneralContextModel::mixX86Contexts(InputBuffer& inputs, RandomWords& words
     for (int i = 0; i < 12; ++i) x86Map_->setContext(i, x86Context(i));
   x86Map_->mixInto(inputs, s.lastBit, words);
   if (s.bitIndex == 7) {
+    const int possible = s.possibleLastBits();
     for (int lastBit = 0; lastBit < 2; ++lastBit) {
+      if (!(possible >> lastBit & 1)) continue;
       NextByteView next(s, lastBit);
       for (int i = 0; i < 12; ++i) x86Map_->prefetchNextByte(i, x86ContextAt(next, i));
     }
@@ -152,7 +161,9 @@ void GeneralContextModel::mixX86Contexts(MixerInputs& mixer) {
     for (int i = 0; i < 12; ++i) x86Map_->setContext(i, x86Context(i));
   x86Map_->mixInto(mixer, state_.lastBit);
   if (state_.bitIndex == 7) {
+    const int possible = state_.possibleLastBits();
     for (int lastBit = 0; lastBit < 2; ++lastBit) {
+      if (!(possible >> lastBit & 1)) continue;
       NextByteView next(state_, lastBit);
       for (int i = 0; i < 12; ++i) x86Map_->prefetchNextByte(i, x86ContextAt(next, i));
     }

@@ -18,10 +18,18 @@ struct PredictorState {
   uint32_t historyMask = 0;
   // Type of the member whose encoded stream is being coded (0 while a type byte is coded).
   int filterType = FILTER_COPY;
+  // The byte being coded where the coder knows it before its bits (compression), else -1. For
+  // prefetches only: no prediction may depend on it.
+  int knownByte = -1;
 
   int back(int i) const { return history[(static_cast<uint32_t>(position) - static_cast<uint32_t>(i)) & historyMask]; }
   int at(int32_t j) const { return history[static_cast<uint32_t>(j) & historyMask]; }
   uint32_t historySize() const { return historyMask + 1; }
+  // With 7 bits of the byte known, the last bits it may still end in: bit 0 set for a 0, bit 1
+  // for a 1. Only knownByte's own where that is this byte.
+  int possibleLastBits() const {
+    return knownByte >= 0 && (knownByte >> 1) == partialByte - 128 ? 1 << (knownByte & 1) : 3;
+  }
 
   // Takes in one coded bit: a completed byte goes into the history and lastFourBytes.
   void takeBit(int bit) {

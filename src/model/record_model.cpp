@@ -42,7 +42,9 @@ int RecordModel::drawsOfNextCall(int bit) {
 }
 
 void RecordModel::prefetchNextByte() const {
+  const int possible = state_.possibleLastBits();
   for (int lastBit = 0; lastBit < 2; ++lastBit) {
+    if (!(possible >> lastBit & 1)) continue;
     LengthState lengths = lengths_;
     uint32_t contexts[kSlots];
     startByteAt(NextByteView(state_, lastBit), lengths, contexts);

@@ -33,7 +33,9 @@ int SkipContextModel::drawsOfNextCall(int bit) {
 }
 
 void SkipContextModel::prefetchNextByte() const {
+  const int possible = state_.possibleLastBits();
   for (int lastBit = 0; lastBit < 2; ++lastBit) {
+    if (!(possible >> lastBit & 1)) continue;
     uint32_t wide[SLOT_COUNT], narrow[SLOT_COUNT];
     contextsAt(NextByteView(state_, lastBit), wide, narrow);
     for (int i = 0; i < SLOT_COUNT; ++i) {

@@ -32,7 +32,9 @@ int WordContextModel::drawsOfNextCall(int bit) {
 }
 
 void WordContextModel::prefetchNextByte() const {
+  const int possible = state_.possibleLastBits();
   for (int lastBit = 0; lastBit < 2; ++lastBit) {
+    if (!(possible >> lastBit & 1)) continue;
     TextState state = text_;
     uint32_t contexts[SLOT_COUNT];
     startByteAt(NextByteView(state_, lastBit), state, contexts);

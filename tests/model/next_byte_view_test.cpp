@@ -35,5 +35,21 @@ TEST(NextByteView, ReadsAsTheHistoryWillAfterTheLastBit) {
   }
 }
 
+// Only the last bit of a byte the coder gave, and only where that byte is the one being coded
+// (its first 7 bits agree): a stale or unknown byte leaves both outcomes to ask for.
+TEST(PredictorState, OnlyAKnownByteOfTheseSevenBitsNarrowsTheLastBit) {
+  const struct {
+    int knownByte;
+    int possible;
+  } cases[] = {{-1, 3}, {0x41, 2}, {0x40, 1}, {0xC1, 3}, {0x00, 3}};
+  for (const auto& c : cases) {
+    testing::StateStepper stepper(64);
+    PredictorState& state = stepper.state();
+    for (int i = 7; i >= 1; --i) stepper.takeBit((0x41 >> i) & 1);
+    state.knownByte = c.knownByte;
+    EXPECT_EQ(state.possibleLastBits(), c.possible) << c.knownByte;
+  }
+}
+
 }  // namespace
 }  // namespace kavri
