@@ -63,7 +63,7 @@ run() {
   local which=$1 dir=$2
   shift 2
   if [ "$which" = windows ]; then
-    (cd "$dir" && "$wine" "$windows" "$@" <"$work/stdin" >"$work/out" 2>"$work/err")
+    (cd "$dir" && timeout 300 "$wine" "$windows" "$@" <"$work/stdin" >"$work/out" 2>"$work/err")
   else
     (cd "$dir" && "$linux" "$@" <"$work/stdin" >"$work/out" 2>"$work/err")
   fi
@@ -111,7 +111,8 @@ sys.stdout.buffer.write(b"".join(random.choice(chunks) for _ in range(9000)))' >
 
 if [ -f "$unit_tests" ]; then
   echo "== unit tests of the Windows build"
-  (cd "$work" && "$wine" "$unit_tests" >"$work/unit.out" 2>&1)
+  # A hang (a lost wake leaves threads asleep) fails the check instead of stopping the script.
+  (cd "$work" && timeout 900 "$wine" "$unit_tests" >"$work/unit.out" 2>&1)
   check "unit tests pass under wine" [ $? = 0 ]
   tr -d '\r' <"$work/unit.out" | grep -E '^\[ +(PASSED|FAILED|SKIPPED) +\] ' | grep -v ' ms)$' | sort -u
 fi

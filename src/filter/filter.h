@@ -6,6 +6,7 @@
 
 #include "coder/payload_coder.h"
 #include "common/filter_type.h"
+#include "platform/unlocked_io.h"
 #include "text/encoded_input.h"
 
 namespace kavri {
@@ -27,7 +28,7 @@ class Filter : public EncodedInput {
   // Final, so the filters' own per-byte calls are direct.
   int nextEncodedByte() final {
     ++consumed;
-    if (tmp) return std::getc(tmp);
+    if (tmp) return getcUnlocked(tmp);
     return coder.decodeByte();
   }
   bool cutShort() const override { return !tmp && coder.overran(); }

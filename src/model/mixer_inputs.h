@@ -75,9 +75,10 @@ class MixerInputs {
   // Whether hashed context maps should leave their slots' inputs to the mixing thread.
   bool defersSlots() const { return deferred_ != nullptr; }
   // Takes the place of 6 * count inputs (fewer where the capacity ends) and returns the entry that
-  // keeps them, with that place, to fill them later: the caller writes all of it but offset and
-  // kept (its other fields hold what an earlier bit left). Only where defersSlots(), once per map
-  // and bit.
+  // keeps them, with that place, to fill them later. The entry holds what an earlier bit left:
+  // the caller writes every field the mixing thread reads but offset and kept (runs only where
+  // runBits < 8, no lane past count, as nothing reads the others). Only where defersSlots(), once
+  // per map and bit.
   DeferredSlots& deferSlots(int count) {
     assert(deferredCount_ < deferredCapacity_);
     DeferredSlots& d = deferred_[deferredCount_++];

@@ -5,7 +5,7 @@ namespace kavri {
 
 // getc and putc without taking the stream's lock, for loops that move a stream's bytes one at a
 // time where no other thread uses that stream meanwhile: the lock costs more than the byte. The
-// locking calls where the system has no such calls.
+// locking calls on Windows, which has not these POSIX names.
 inline int getcUnlocked(FILE* file) {
 #if defined(_WIN32)
   return std::getc(file);

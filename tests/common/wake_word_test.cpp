@@ -17,7 +17,9 @@ TEST(WakeWord, AWaitForAWordThatHasMovedOnReturnsAtOnce) {
 }
 
 // Two threads pass a turn back and forth, each blocking for every one of the other's: a single
-// lost wake leaves both asleep and the test never ends.
+// lost wake leaves both asleep and the test never ends. A wait that can lose wakes hits the
+// window only now and then (about a quarter of the runs under wine, for the library's own), so
+// this catches such a fault by chance, not every time.
 TEST(WakeWord, NoWakeIsLostBetweenTwoThreadsThatAlwaysBlock) {
   constexpr uint32_t kTurns = 10000;
   WakeWord word;
