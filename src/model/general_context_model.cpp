@@ -55,21 +55,42 @@ void GeneralContextModel::selectWeightSets(MixerInputs& mixer) {
 }
 
 void GeneralContextModel::prefetchNextByte() const {
-  // The byte being coded is known but for its last bit; ask for the buckets of both outcomes
-  // unless the coder knows which it is.
-  uint32_t highBits = static_cast<uint32_t>(state_.partialByte - 128) << 1;
+  prefetchNextOrderBuckets();
+  prefetchNextRunTables();
+}
+
+// The byte being coded is known but for its last bit: ask for what both outcomes lead to, unless
+// the coder knows which it is.
+void GeneralContextModel::prefetchNextOrderBuckets() const {
+  const uint32_t highBits = static_cast<uint32_t>(state_.partialByte - 128) << 1;
   const int possible = state_.possibleLastBits();
   for (uint32_t lastBit = 0; lastBit < 2; ++lastBit) {
     if (!(possible >> lastBit & 1)) continue;
-    uint32_t entering = (highBits | lastBit) + 1;
-    uint32_t next[15];
-    for (int i = 1; i <= 14; ++i) next[i] = orderHash_[i - 1] * 257u + entering;
-    for (int i = 1; i <= 6; ++i) orderMap_.prefetchNextByte(i, next[i]);
-    orderMap_.prefetchNextByte(7, next[8]);
-    orderMap_.prefetchNextByte(8, next[14]);
-    runTable1_.prefetch(next[7]);
-    runTable2_.prefetch(next[10]);
-    runTable3_.prefetch(next[12]);
+    const uint32_t entering = (highBits | lastBit) + 1;
+    for (int i = 1; i <= 6; ++i) orderMap_.prefetchNextByte(i, orderHash_[i - 1] * 257u + entering);
+    orderMap_.prefetchNextByte(7, orderHash_[7] * 257u + entering);
+    orderMap_.prefetchNextByte(8, orderHash_[13] * 257u + entering);
+  }
+}
+
+void GeneralContextModel::prefetchNextRunTables() const {
+  const uint32_t highBits = static_cast<uint32_t>(state_.partialByte - 128) << 1;
+  const int possible = state_.possibleLastBits();
+  for (uint32_t lastBit = 0; lastBit < 2; ++lastBit) {
+    if (!(possible >> lastBit & 1)) continue;
+    const uint32_t entering = (highBits | lastBit) + 1;
+    runTable1_.prefetch(orderHash_[6] * 257u + entering);
+    runTable2_.prefetch(orderHash_[9] * 257u + entering);
+    runTable3_.prefetch(orderHash_[11] * 257u + entering);
+  }
+}
+
+void GeneralContextModel::prefetchNextX86Buckets() const {
+  const int possible = state_.possibleLastBits();
+  for (int lastBit = 0; lastBit < 2; ++lastBit) {
+    if (!(possible >> lastBit & 1)) continue;
+    NextByteView next(state_, lastBit);
+    for (int i = 0; i < 12; ++i) x86Map_->prefetchNextByte(i, x86ContextAt(next, i));
   }
 }
 
@@ -86,17 +107,7 @@ void GeneralContextModel::mixOrderMap(InputBuffer& inputs, RandomWords& words) {
     orderMap_.setContext(8, orderHash_[14]);
   }
   nonEmptyOrders_ = std::min(orderMap_.mixInto(inputs, s.lastBit, words), 7);
-  if (s.bitIndex == 7) {
-    uint32_t highBits = static_cast<uint32_t>(s.partialByte - 128) << 1;
-    const int possible = s.possibleLastBits();
-    for (uint32_t lastBit = 0; lastBit < 2; ++lastBit) {
-      if (!(possible >> lastBit & 1)) continue;
-      uint32_t entering = (highBits | lastBit) + 1;
-      for (int i = 1; i <= 6; ++i) orderMap_.prefetchNextByte(i, orderHash_[i - 1] * 257u + entering);
-      orderMap_.prefetchNextByte(7, orderHash_[7] * 257u + entering);
-      orderMap_.prefetchNextByte(8, orderHash_[13] * 257u + entering);
-    }
-  }
+  if (s.bitIndex == 7) prefetchNextOrderBuckets();
 }
 
 void GeneralContextModel::mixRunTables(MixerInputs& mixer) {
@@ -109,17 +120,7 @@ void GeneralContextModel::mixRunTables(MixerInputs& mixer) {
   mixer.addInput(runInput(runTable1_.current(), s.bitIndex, s.partialByte));
   mixer.addInput(runInput(runTable2_.current(), s.bitIndex, s.partialByte));
   mixer.addInput(runInput(runTable3_.current(), s.bitIndex, s.partialByte));
-  if (s.bitIndex == 7) {
-    uint32_t highBits = static_cast<uint32_t>(s.partialByte - 128) << 1;
-    const int possible = s.possibleLastBits();
-    for (uint32_t lastBit = 0; lastBit < 2; ++lastBit) {
-      if (!(possible >> lastBit & 1)) continue;
-      uint32_t entering = (highBits | lastBit) + 1;
-      runTable1_.prefetch(orderHash_[6] * 257u + entering);
-      runTable2_.prefetch(orderHash_[9] * 257u + entering);
-      runTable3_.prefetch(orderHash_[11] * 257u + entering);
-    }
-  }
+  if (s.bitIndex == 7) prefetchNextRunTables();
 }
 
 void GeneralContextModel::createX86Map() {
@@ -131,14 +132,7 @@ void GeneralContextModel::mixX86Contexts(InputBuffer& inputs, RandomWords& words
   if (s.bitIndex == 0)
     for (int i = 0; i < 12; ++i) x86Map_->setContext(i, x86Context(i));
   x86Map_->mixInto(inputs, s.lastBit, words);
-  if (s.bitIndex == 7) {
-    const int possible = s.possibleLastBits();
-    for (int lastBit = 0; lastBit < 2; ++lastBit) {
-      if (!(possible >> lastBit & 1)) continue;
-      NextByteView next(s, lastBit);
-      for (int i = 0; i < 12; ++i) x86Map_->prefetchNextByte(i, x86ContextAt(next, i));
-    }
-  }
+  if (s.bitIndex == 7) prefetchNextX86Buckets();
 }
 
 uint32_t GeneralContextModel::x86Context(int i) const { return x86ContextAt(state_, i); }
@@ -160,14 +154,7 @@ void GeneralContextModel::mixX86Contexts(MixerInputs& mixer) {
   if (state_.bitIndex == 0)
     for (int i = 0; i < 12; ++i) x86Map_->setContext(i, x86Context(i));
   x86Map_->mixInto(mixer, state_.lastBit);
-  if (state_.bitIndex == 7) {
-    const int possible = state_.possibleLastBits();
-    for (int lastBit = 0; lastBit < 2; ++lastBit) {
-      if (!(possible >> lastBit & 1)) continue;
-      NextByteView next(state_, lastBit);
-      for (int i = 0; i < 12; ++i) x86Map_->prefetchNextByte(i, x86ContextAt(next, i));
-    }
-  }
+  if (state_.bitIndex == 7) prefetchNextX86Buckets();
 }
 
 }  // namespace kavri

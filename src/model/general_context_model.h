@@ -57,8 +57,13 @@ class GeneralContextModel {
   bool hasX86Map() const { return x86Map_ != nullptr; }
 
  private:
-  // At the last bit of a byte: prefetches what the coming byte start will look up.
+  // At the last bit of a byte: prefetches what the coming byte start will look up, the order
+  // map's buckets and the run tables' entries (the two parts of the path on threads apart).
   void prefetchNextByte() const;
+  void prefetchNextOrderBuckets() const;
+  void prefetchNextRunTables() const;
+  // The same for x86Map, where there is one.
+  void prefetchNextX86Buckets() const;
   template <class History>
   static uint32_t x86ContextAt(const History& s, int i);
 
