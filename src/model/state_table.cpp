@@ -72,7 +72,7 @@ void initLaggedRandom() {
   for (int j = 0; j < 62; ++j) w[j + 2] = 11u * w[j + 1] + ((23u * w[j]) >> 4);
   laggedRandom::words = w;
   laggedRandom::counter = 0;
-  laggedRandom::next = laggedRandom::end = 0;
+  laggedRandom::cursor = {};
 }
 
 void generateRandomWords(uint32_t* out, int count) {

@@ -20,12 +20,19 @@ void initLaggedRandom();
 namespace laggedRandom {
 inline uint32_t* words = nullptr;  // 64 words, built by initLaggedRandom()
 inline uint32_t counter = 0;       // wraps; 2^32 is a multiple of 64
-// Words generated but not drawn yet, in draw order: ahead[next..end). Maps that run off the
-// main thread read their words from here at offsets handed out in call order.
+// Words generated but not drawn yet, in draw order: ahead[cursor.next..cursor.end). Maps that
+// run off the main thread read their words from here at offsets handed out in call order.
+// The cursor moves with the draws of every map call, on the main thread: it keeps a line of its
+// own, as a line it shared with data another thread reads every bit would move between the cores
+// at each call (a 17 % slower compression on two threads where the linker put the probability
+// tables' pointers beside it). The words fill whole lines for the same reason.
 constexpr int kAhead = 256;
-inline uint32_t ahead[kAhead];
-inline int next = 0;
-inline int end = 0;
+alignas(64) inline uint32_t ahead[kAhead];
+struct alignas(64) DrawCursor {
+  int next = 0;
+  int end = 0;
+};
+inline DrawCursor cursor;
 }  // namespace laggedRandom
 
 // The next count (0..kAhead) words of the generator itself, not of the words drawn (see
@@ -36,16 +43,16 @@ void generateRandomWords(uint32_t* out, int count);
 // takeRandomWords(count), in order. Main thread only.
 inline const uint32_t* randomWordsAhead(int n) {
   using namespace laggedRandom;
-  if (end - next < n) {
-    int kept = end - next;
-    for (int k = 0; k < kept; ++k) ahead[k] = ahead[next + k];
+  if (cursor.end - cursor.next < n) {
+    int kept = cursor.end - cursor.next;
+    for (int k = 0; k < kept; ++k) ahead[k] = ahead[cursor.next + k];
     generateRandomWords(ahead + kept, kAhead - kept);
-    next = 0;
-    end = kAhead;
+    cursor.next = 0;
+    cursor.end = kAhead;
   }
-  return ahead + next;
+  return ahead + cursor.next;
 }
-inline void takeRandomWords(int count) { laggedRandom::next += count; }
+inline void takeRandomWords(int count) { laggedRandom::cursor.next += count; }
 
 // The next lagged pseudo-random word drawn, one at a time; the sequence runs on for the whole
 // process and is never reseeded.
