@@ -1,7 +1,9 @@
 #include "coder/encode_pipeline.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 
@@ -38,6 +40,7 @@ EncodePipeline::EncodePipeline(BitPredictor& predictor, FILE* archive, EncodeTur
       writablePrefetch_(prefetchForWritingAvailable()),
       turns_(turns),
       nextTurn_(turns.trialBytes) {
+  std::fill(std::begin(recordLines_), std::end(recordLines_), BitRecord::kAllLines);
   // Registered after the clean-up that removes staging files and releases the tables, so it
   // runs before them.
   std::call_once(exitHookRegistered, [] { std::atexit(stopAtExit); });
@@ -99,9 +102,13 @@ void EncodePipeline::encodePipelined(int c) {
     if (given_ - codedSeen_ >= kRingBits) waitForRoom();
     // The stores of the models would wait on each line the worker read last; ask ahead, unless
     // (by the latest look) the worker has yet to code that record: its lines are still to be read.
-    if (given_ + kPrefetchRecords - codedAhead_ < kRingBits)
-      ring_[(given_ + kPrefetchRecords) % kRingBits].prefetchForWriting(writablePrefetch_);
-    predictor_.moveModels((c >> i) & 1, ring_[given_ % kRingBits]);
+    if (given_ + kPrefetchRecords - codedAhead_ < kRingBits) {
+      const uint32_t ahead = (given_ + kPrefetchRecords) % kRingBits;
+      ring_[ahead].prefetchForWriting(recordLines_[ahead], writablePrefetch_);
+    }
+    BitRecord& record = ring_[given_ % kRingBits];
+    predictor_.moveModels((c >> i) & 1, record);
+    recordLines_[given_ % kRingBits] = record.contentLines();
     ++given_;
   }
   if (given_ % kBatchBits == 0) {

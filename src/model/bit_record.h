@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -40,11 +41,30 @@ class alignas(64) BitRecord : public MixerInputs {
     const int deferredBytes = static_cast<int>(sizeof(DeferredSlots)) * deferredCount_;
     for (int offset = 0; offset < deferredBytes; offset += 64) prefetchLine(reinterpret_cast<const char*>(deferred_) + offset);
   }
-  // Ask for every line of the record, to be written, a few records before the models write it:
-  // the mixing thread read them last, on its own core. writable as for prefetchLineForWriting.
-  void prefetchForWriting(bool writable) const {
-    for (size_t offset = 0; offset < sizeof(BitRecord); offset += 64)
-      prefetchLineForWriting(reinterpret_cast<const char*>(this) + offset, writable);
+  static constexpr int kLines = 26;  // sizeof(BitRecord) / 64, checked below
+  static constexpr uint32_t kAllLines = (1u << kLines) - 1;
+  // The record's lines its present contents lie on (bit k: the k-th line from its start): the
+  // counts, the inputs the models wrote (not the deferred slots' places, which the mixing thread
+  // fills in its own mixer), the selections and the deferrals. The same models write much the
+  // same lines again at the record's next use.
+  uint32_t contentLines() const {
+    const int countBytes = static_cast<int>(reinterpret_cast<const char*>(inputStorage_) - reinterpret_cast<const char*>(this));
+    uint32_t lines = spanLines(this, countBytes) | spanLines(selections_, 4 * selectionCount_) |
+                     spanLines(deferred_, static_cast<int>(sizeof(DeferredSlots)) * deferredCount_);
+    int from = 0;
+    for (int k = 0; k < deferredCount_; ++k) {
+      lines |= spanLines(inputs_ + from, 2 * (deferred_[k].offset - from));
+      from = deferred_[k].offset + deferred_[k].kept;
+    }
+    return lines | spanLines(inputs_ + from, 2 * (inputCount_ - from));
+  }
+  // Ask for the record's given lines (contentLines of its last use), to be written, a few
+  // records before the models write it: the mixing thread read them last, on its own core. Lines
+  // nothing used are left alone, rather than fetched from memory for nothing. writable as for
+  // prefetchLineForWriting.
+  void prefetchForWriting(uint32_t lines, bool writable) const {
+    for (; lines != 0; lines &= lines - 1)
+      prefetchLineForWriting(reinterpret_cast<const char*>(this) + 64 * std::countr_zero(lines), writable);
   }
   std::span<const DeferredSlots> deferred() const { return {deferred_, static_cast<size_t>(deferredCount_)}; }
 
@@ -55,6 +75,15 @@ class alignas(64) BitRecord : public MixerInputs {
   alignas(64) int16_t inputStorage_[kInputCapacity] = {};
   alignas(64) int32_t selectionStorage_[kSelectionCapacity] = {};
   alignas(64) DeferredSlots deferredStorage_[kMaxDeferred] = {};
+
+  // The lines that bytes (none where <= 0) from p on lie on.
+  uint32_t spanLines(const void* p, int bytes) const {
+    if (bytes <= 0) return 0;
+    const int start = static_cast<int>(static_cast<const char*>(p) - reinterpret_cast<const char*>(this));
+    const int first = start / 64, last = (start + bytes - 1) / 64;
+    return (kAllLines >> (kLines - 1 - last)) & ~((1u << first) - 1);
+  }
 };
+static_assert(sizeof(BitRecord) == 64 * BitRecord::kLines, "one mask bit per line");
 
 }  // namespace kavri

@@ -91,6 +91,9 @@ class MixerInputs {
 
   int inputCapacity() const { return inputCapacity_; }
   int inputCount() const { return inputCount_; }
+  // Where the inputs and selections lie; for inspection.
+  const int16_t* inputs() const { return inputs_; }
+  const int32_t* selections() const { return selections_; }
   int selectionOffset() const { return selectionOffset_; }
 
  protected:
