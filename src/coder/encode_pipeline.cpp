@@ -40,7 +40,7 @@ EncodePipeline::EncodePipeline(BitPredictor& predictor, FILE* archive, EncodeTur
       writablePrefetch_(prefetchForWritingAvailable()),
       turns_(turns),
       nextTurn_(turns.trialBytes) {
-  std::fill(std::begin(recordLines_), std::end(recordLines_), BitRecord::kAllLines);
+  std::fill(std::begin(recordLines_), std::end(recordLines_), BitRecord::allLines());
   // Registered after the clean-up that removes staging files and releases the tables, so it
   // runs before them.
   std::call_once(exitHookRegistered, [] { std::atexit(stopAtExit); });

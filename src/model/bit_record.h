@@ -41,8 +41,8 @@ class alignas(64) BitRecord : public MixerInputs {
     const int deferredBytes = static_cast<int>(sizeof(DeferredSlots)) * deferredCount_;
     for (int offset = 0; offset < deferredBytes; offset += 64) prefetchLine(reinterpret_cast<const char*>(deferred_) + offset);
   }
-  static constexpr int kLines = 26;  // sizeof(BitRecord) / 64, checked below
-  static constexpr uint32_t kAllLines = (1u << kLines) - 1;
+  // Every line of the record (26 on 64-bit platforms), as a mask like contentLines'.
+  static constexpr uint32_t allLines() { return static_cast<uint32_t>((uint64_t{1} << (sizeof(BitRecord) / 64)) - 1); }
   // The record's lines its present contents lie on (bit k: the k-th line from its start): the
   // counts, the inputs the models wrote (not the deferred slots' places, which the mixing thread
   // fills in its own mixer), the selections and the deferrals. The same models write much the
@@ -81,9 +81,9 @@ class alignas(64) BitRecord : public MixerInputs {
     if (bytes <= 0) return 0;
     const int start = static_cast<int>(static_cast<const char*>(p) - reinterpret_cast<const char*>(this));
     const int first = start / 64, last = (start + bytes - 1) / 64;
-    return (kAllLines >> (kLines - 1 - last)) & ~((1u << first) - 1);
+    return ((2u << last) - 1) & ~((1u << first) - 1);  // last <= 31: 2u << 31 wraps to 0
   }
 };
-static_assert(sizeof(BitRecord) == 64 * BitRecord::kLines, "one mask bit per line");
+static_assert(sizeof(BitRecord) % 64 == 0 && sizeof(BitRecord) <= 32 * 64, "one mask bit per line");
 
 }  // namespace kavri

@@ -60,7 +60,7 @@ TEST(BitRecord, ContentLinesAreTheLinesTheMixingThreadReads) {
     EXPECT_EQ(record->contentLines(),
               linesRead(*record, record->inputs(), record->inputCount(), record->selections(), c.selections))
         << "case with " << c.steps.size() << " steps, " << c.selections << " selections";
-    EXPECT_EQ(record->contentLines() & ~BitRecord::kAllLines, 0u);
+    EXPECT_EQ(record->contentLines() & ~BitRecord::allLines(), 0u);
   }
 }
 
