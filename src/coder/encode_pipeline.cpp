@@ -160,6 +160,7 @@ void EncodePipeline::drain() {
   publish(published_, given_, workerSleeping_, workerWake_);
   codedSeen_ = coded_.load(std::memory_order_acquire);
   while (codedSeen_ != given_) codedSeen_ = waitForChange(coded_, codedSeen_, callerSleeping_, callerWake_);
+  codedAhead_ = codedSeen_;  // or the prefetches skip records until the next batch
   // errno is the thread's own: the caller reports a failed write of the worker's with its cause.
   if (writeError_ != 0) errno = writeError_;
 }

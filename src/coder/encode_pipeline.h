@@ -88,7 +88,8 @@ class EncodePipeline final : public DeferredEncoder {
   uint32_t nextTurn_;
   Clock::duration stretchTime_{};  // spent coding in the current trial stretch
   Clock::duration soloTime_{};
-  // Per record, the lines its last use wrote (BitRecord::contentLines), for the prefetch.
+  // Per record, the lines its last use's contents lie on (BitRecord::contentLines), which the
+  // worker read: the lines the prefetch asks for.
   uint32_t recordLines_[kRingBits];
   // The coder's state: the worker's while bits are in flight, the caller's once drained; on a
   // line of its own, apart from the caller's.

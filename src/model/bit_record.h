@@ -46,7 +46,8 @@ class alignas(64) BitRecord : public MixerInputs {
   // The record's lines its present contents lie on (bit k: the k-th line from its start): the
   // counts, the inputs the models wrote (not the deferred slots' places, which the mixing thread
   // fills in its own mixer), the selections and the deferrals. The same models write much the
-  // same lines again at the record's next use.
+  // same lines again at the record's next use. (prefetchContents fetches the places' lines too:
+  // the models write them only where a record's next use lays its inputs out otherwise.)
   uint32_t contentLines() const {
     const int countBytes = static_cast<int>(reinterpret_cast<const char*>(inputStorage_) - reinterpret_cast<const char*>(this));
     uint32_t lines = spanLines(this, countBytes) | spanLines(selections_, 4 * selectionCount_) |

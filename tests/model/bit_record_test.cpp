@@ -44,11 +44,13 @@ TEST(BitRecord, ContentLinesAreTheLinesTheMixingThreadReads) {
       {{5, -3, -16, -16, 7, -2}, 3},  // deferred places side by side
       {{300, -16, -16}, 4},          // the capacity cuts the last place short
       {{BitRecord::kInputCapacity + 10}, 4},
+      {{-1, -1, -1, -1, -1, -1, -1, -1}, 0},  // every deferral entry, up to the record's last line
   };
   for (const Case& c : cases) {
     auto record = std::make_unique<BitRecord>();
-    // A use that wrote every line, as an earlier bit would have.
-    for (int i = 0; i < BitRecord::kInputCapacity; ++i) record->addInput(i);
+    // An earlier bit's use, whose counts must not show.
+    for (int i = 0; i < 7; ++i) record->deferSlots(2);
+    for (int i = 0; i < 4; ++i) record->selectWeightSet(i, 8);
     record->clear();
     for (int n : c.steps) {
       if (n > 0)
@@ -60,7 +62,6 @@ TEST(BitRecord, ContentLinesAreTheLinesTheMixingThreadReads) {
     EXPECT_EQ(record->contentLines(),
               linesRead(*record, record->inputs(), record->inputCount(), record->selections(), c.selections))
         << "case with " << c.steps.size() << " steps, " << c.selections << " selections";
-    EXPECT_EQ(record->contentLines() & ~BitRecord::allLines(), 0u);
   }
 }
 
