@@ -22,13 +22,6 @@ constexpr auto kWorkerSpin = std::chrono::microseconds(200);
 constexpr auto kMainSpin = std::chrono::microseconds(20);
 // A wait for a worker this long sends the main thread solo until the next trial.
 constexpr auto kLongWait = std::chrono::microseconds(200);
-// Every kTrialPeriod bits the main thread times kTrialBits bits solo and kTrialBits with the
-// workers and keeps the faster way until the next trial, so more threads never cost much more
-// than one: where handing work to another core costs more than it saves, or the cores are busy
-// with other work, the workers sleep.
-constexpr uint32_t kTrialPeriod = 1u << 20;
-constexpr uint32_t kTrialBits = 1u << 12;
-
 // How long the main thread leaves a worker's unit to the worker before it takes it over.
 constexpr auto kGrace = std::chrono::microseconds(3);
 
@@ -129,7 +122,7 @@ void MapScheduler::waitUntilDone(int u, uint64_t seq) {
   Slot& slot = slots_[u];
   Clock::duration waited =
       spinUntil([&] { return slot.doneSeq.load(std::memory_order_acquire) == seq; }, kMainSpin);
-  if (waited > kLongWait) useWorkers_ = false;
+  if (waited > kLongWait) trial_.dropWorkers();
 }
 
 void MapScheduler::runBit(uint32_t activeUnits, int bit) {
@@ -174,17 +167,7 @@ void MapScheduler::runBit(uint32_t activeUnits, int bit) {
 }
 
 bool MapScheduler::takesNextBit() {
-  if (alwaysWorkers) return true;
-  uint32_t phase = trialBit_++ & (kTrialPeriod - 1);
-  if (phase == 0 || phase == kTrialBits || phase == 2 * kTrialBits) {
-    Clock::time_point now = Clock::now();
-    if (phase == kTrialBits) soloTime_ = now - trialStart_;
-    if (phase == 2 * kTrialBits) useWorkers_ = now - trialStart_ < soloTime_;
-    trialStart_ = now;
-  }
-  if (phase < kTrialBits) return false;
-  if (phase < 2 * kTrialBits) return true;
-  return useWorkers_;
+  return alwaysWorkers || trial_.takesNextBit([] { return Clock::now(); });
 }
 
 void MapScheduler::workerLoop(int thread) {

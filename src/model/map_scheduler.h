@@ -7,6 +7,7 @@
 
 #include "common/wake_word.h"
 #include "model/input_buffer.h"
+#include "model/worker_trial.h"
 
 namespace kavri {
 
@@ -32,9 +33,8 @@ void setModelWorkersAlways(bool always);
 // tell); a unit's words start after those of all active units before it in call order, so a
 // unit waits only for the counts of earlier units. The main thread runs its own units and
 // every unit a worker has not taken within a grace time, in call order, then waits for the rest.
-// Workers spin briefly for the next bit and then block. The main thread times short stretches
-// with and without the workers now and then and keeps the faster way, so where another core
-// costs more than it saves (or is busy) the run is about as fast as on one thread.
+// Workers spin briefly for the next bit and then block. Which bits take the workers, a
+// WorkerTrial decides from timed stretches.
 class MapScheduler {
  public:
   static constexpr int kMaxUnits = 8;
@@ -57,9 +57,9 @@ class MapScheduler {
   MapScheduler(const MapScheduler&) = delete;
   MapScheduler& operator=(const MapScheduler&) = delete;
 
-  // Whether the coming bit should run on the workers: true in the timed trial stretches with
-  // them, then where they were the faster way. Called once per general-path bit; a bit it
-  // refuses runs on the main thread without the scheduler, taking its words ahead itself.
+  // Whether the coming bit should run on the workers (see WorkerTrial). Called once per
+  // general-path bit; a bit it refuses runs on the main thread without the scheduler, taking its
+  // words ahead itself.
   bool takesNextBit();
 
   // Runs the units whose bit is set in activeUnits for the coded bit; returns when all are
@@ -93,10 +93,7 @@ class MapScheduler {
   std::vector<Unit> units_;
   Slot slots_[kMaxUnits];
   int threads_;
-  uint32_t trialBit_ = 0;
-  bool useWorkers_ = false;
-  std::chrono::steady_clock::time_point trialStart_;
-  std::chrono::steady_clock::duration soloTime_{};
+  WorkerTrial trial_;
   uint64_t sequence_ = 0;  // the main thread's latest bit
   uint32_t stolen_ = 0;        // workers' units the main thread took over in this bit
 
