@@ -108,7 +108,9 @@ void BitPredictor::addModelInputs(MixerInputs& mixer) {
   int matchLength = matchPredictor_->predict(mixer);
   int rowLength = rasterModel_->predict(mixer);
 
-  switch (choosePath(jpeg, matchLength, rowLength)) {
+  const MixingPath path = choosePath(jpeg, matchLength, rowLength);
+  if (path != MixingPath::General && parallelPath_) parallelPath_->noteOtherBit();
+  switch (path) {
     case MixingPath::LongMatch:
       mixer.selectWeightSet(0, 8);
       break;

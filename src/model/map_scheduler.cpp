@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 // spins for a worker before it yields its core.
 constexpr auto kWorkerSpin = std::chrono::microseconds(200);
 constexpr auto kMainSpin = std::chrono::microseconds(20);
-// A wait for a worker this long sends the main thread solo until the next trial.
+// A wait for a worker this long says its core is busy (see WorkerTrial::dropWorkers).
 constexpr auto kLongWait = std::chrono::microseconds(200);
 // How long the main thread leaves a worker's unit to the worker before it takes it over.
 constexpr auto kGrace = std::chrono::microseconds(3);

@@ -61,6 +61,8 @@ class MapScheduler {
   // general-path bit; a bit it refuses runs on the main thread without the scheduler, taking its
   // words ahead itself.
   bool takesNextBit();
+  // A bit of another mixing path ran in between (see WorkerTrial::noteOtherBit).
+  void noteOtherBit() { trial_.noteOtherBit(); }
 
   // Runs the units whose bit is set in activeUnits for the coded bit; returns when all are
   // done, with every drawn word taken from the words ahead.

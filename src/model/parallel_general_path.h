@@ -26,6 +26,8 @@ class ParallelGeneralPath {
   // Once per general-path bit: whether mix should run it; if not, the caller runs the path on
   // one thread (the same bytes either way).
   bool takesNextBit() { return scheduler_.takesNextBit(); }
+  // Once per bit of another mixing path: its time is not the general path's.
+  void noteOtherBit() { scheduler_.noteOtherBit(); }
   // In place of the path on one thread, for a bit takesNextBit accepted.
   void mix(MixerInputs& mixer);
 

@@ -11,53 +11,106 @@ namespace kavri {
 namespace {
 
 using Clock = WorkerTrial::Clock;
-using Nanoseconds = std::chrono::nanoseconds;
-
-struct Counted {
-  uint32_t withWorkers = 0;       // bits that took the workers
-  uint32_t withWorkersAfter = 0;  // of those, bits from `after` on
-};
-
-// cost(bit index, with workers) is the bit's time in nanoseconds.
-Counted runBits(uint32_t bits, const std::function<int64_t(uint32_t, bool)>& cost, uint32_t after = 0) {
-  WorkerTrial trial;
-  Clock::time_point now{};
-  Counted run;
-  for (uint32_t i = 0; i < bits; ++i) {
-    const bool workers = trial.takesNextBit([&] { return now; });
-    run.withWorkers += workers;
-    run.withWorkersAfter += workers && i >= after;
-    now += Nanoseconds(cost(i, workers));
-  }
-  return run;
-}
 
 constexpr uint32_t kPeriod = WorkerTrial::kPeriod;
 constexpr uint32_t kStretch = WorkerTrial::kStretch;
 
+struct Scenario {
+  // The bit's time in nanoseconds, run with the workers or alone.
+  std::function<int64_t(uint32_t bit, bool workers)> cost;
+  // Whether bits of another path run (for `otherTime` ns) just before this bit.
+  std::function<bool(uint32_t bit)> otherBitsBefore = [](uint32_t) { return false; };
+  int64_t otherTime = 0;
+  // Whether the scheduler sees a long wait for a worker at this bit.
+  std::function<bool(uint32_t bit)> longWaitAt = [](uint32_t) { return false; };
+};
+
+// Bits with the workers in each period of a run of `periods` periods.
+std::vector<uint32_t> workersPerPeriod(const Scenario& scenario, int periods) {
+  WorkerTrial trial;
+  Clock::time_point now{};
+  std::vector<uint32_t> counts(static_cast<size_t>(periods), 0);
+  for (uint32_t i = 0; i < static_cast<uint32_t>(periods) * kPeriod; ++i) {
+    if (scenario.otherBitsBefore(i)) {
+      trial.noteOtherBit();
+      now += std::chrono::nanoseconds(scenario.otherTime);
+    }
+    const bool workers = trial.takesNextBit([&] { return now; });
+    if (workers && scenario.longWaitAt(i)) trial.dropWorkers();
+    counts[i / kPeriod] += workers;
+    now += std::chrono::nanoseconds(scenario.cost(i, workers));
+  }
+  return counts;
+}
+
+// A period whose workers win: all but the trial's two stretches alone.
+constexpr uint32_t kAllWorkers = kPeriod - 2 * kStretch;
+// One whose workers lose: only the trial's stretch with them.
+constexpr uint32_t kTrialOnly = kStretch;
+
 TEST(WorkerTrialTest, KeepsTheWorkersWhereTheyAreFaster) {
-  const Counted run = runBits(2 * kPeriod, [](uint32_t, bool workers) { return workers ? 500 : 1000; });
-  // All but the two stretches alone of the two trials.
-  EXPECT_EQ(run.withWorkers, 2 * kPeriod - 2 * kStretch);
+  const Scenario faster{[](uint32_t, bool workers) { return workers ? 500 : 1000; }};
+  EXPECT_EQ(workersPerPeriod(faster, 2), (std::vector<uint32_t>{kAllWorkers, kAllWorkers}));
 }
 
 TEST(WorkerTrialTest, ASlowStartDoesNotChooseSlowerWorkers) {
   // The first thousand bits cost a hundred times as much, whichever way they run: that must not
   // make the stretch alone look slower than one with workers that cost three times as much.
-  const Counted run = runBits(2 * kPeriod, [](uint32_t bit, bool workers) -> int64_t {
+  const Scenario slowStart{[](uint32_t bit, bool workers) -> int64_t {
     return bit < 1000 ? 100000 : workers ? 3000 : 1000;
-  });
-  EXPECT_EQ(run.withWorkers, 2 * kStretch);  // only the trials' stretches with them
+  }};
+  EXPECT_EQ(workersPerPeriod(slowStart, 2), (std::vector<uint32_t>{kTrialOnly, kTrialOnly}));
 }
 
-TEST(WorkerTrialTest, DropsTheWorkersWithinAStretchOnceTheyTurnSlower) {
-  // A core that turns busy in mid-period: from then on the workers cost ten times as much.
+TEST(WorkerTrialTest, TimeThatIsNotTheStretchAlonesDoesNotChooseSlowerWorkers) {
+  const auto slower = [](uint32_t, bool workers) -> int64_t { return workers ? 3000 : 1000; };
+  struct Case {
+    const char* what;
+    std::function<bool(uint32_t)> otherBitsBefore;
+  };
+  const Case cases[] = {
+      // A whole image's bits in the first stretch alone, or other paths' bits all through both.
+      {"one image", [](uint32_t bit) { return bit == kStretch + 100; }},
+      {"other paths throughout", [](uint32_t bit) { return bit >= kStretch && bit < 3 * kStretch && bit % 1000 == 0; }},
+  };
+  for (const Case& c : cases) {
+    const Scenario interrupted{slower, c.otherBitsBefore, 1'000'000'000};
+    EXPECT_EQ(workersPerPeriod(interrupted, 1)[0], kTrialOnly) << c.what;
+  }
+  // A pause between two files (no other path's bits, so nothing says it is not the bits' own)
+  // in the first stretch alone: the second one confirms.
+  Scenario betweenFiles{[&](uint32_t bit, bool workers) -> int64_t {
+    return bit == kStretch + 100 ? 1'000'000'000 : slower(bit, workers);
+  }};
+  EXPECT_EQ(workersPerPeriod(betweenFiles, 1)[0], kTrialOnly);
+}
+
+TEST(WorkerTrialTest, DropsTheWorkersOnceTheyTurnSlowerAndTriesThemAgainNextPeriod) {
+  // Workers at 500 ns a bit against 1000 alone, until a core turns busy in mid-period.
   const uint32_t busyFrom = kPeriod / 2 + 123;
-  const Counted run = runBits(kPeriod, [&](uint32_t bit, bool workers) -> int64_t {
-    return workers ? (bit < busyFrom ? 500 : 5000) : 1000;
-  }, busyFrom);
-  EXPECT_EQ(run.withWorkers - run.withWorkersAfter, busyFrom - kStretch);
-  EXPECT_LE(run.withWorkersAfter, kStretch);
+  const uint32_t beforeBusy = busyFrom - 2 * kStretch;
+  // The stretch in which they turn slower runs to its end, and then they are dropped.
+  const uint32_t toStretchEnd = (busyFrom / kStretch + 1) * kStretch - busyFrom;
+  struct Case {
+    const char* what;
+    int64_t busyCost;
+    bool longWait;
+    uint32_t firstPeriod;
+  };
+  const Case cases[] = {
+      {"slower than before, still faster than alone", 800, false, kAllWorkers},
+      {"a little slower than alone", 1100, false, beforeBusy + toStretchEnd},
+      {"far slower than alone", 5000, false, beforeBusy + toStretchEnd},
+      {"a long wait for a worker", 500, true, beforeBusy + 1},
+  };
+  for (const Case& c : cases) {
+    Scenario busy{[&](uint32_t bit, bool workers) -> int64_t {
+      if (!workers) return 1000;
+      return bit >= busyFrom && bit < kPeriod ? c.busyCost : 500;
+    }};
+    if (c.longWait) busy.longWaitAt = [&](uint32_t bit) { return bit == busyFrom; };
+    EXPECT_EQ(workersPerPeriod(busy, 2), (std::vector<uint32_t>{c.firstPeriod, kAllWorkers})) << c.what;
+  }
 }
 
 }  // namespace
