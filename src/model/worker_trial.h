@@ -14,10 +14,9 @@ namespace kavri {
 // of a run (the tables' first touches, most of the first few thousand bits' time) weighs on it
 // and not on the stretch alone. A stretch alone can still take in time that is not its bits'
 // (bits of other paths, the work between two files), which would make slower workers look
-// faster; so workers that win are confirmed by a second stretch alone, the faster of the two
-// counting, and a stretch alone during which bits of another path ran does not count at all.
-// While the workers hold, every further stretch is timed too, and one slower than alone sends
-// the run alone.
+// faster; so the workers win only where they beat a second stretch alone too, and never where
+// bits of another path ran during either. While the workers hold, every further stretch is
+// timed too, and one slower than the faster stretch alone sends the run alone.
 class WorkerTrial {
  public:
   using Clock = std::chrono::steady_clock;
@@ -37,12 +36,12 @@ class WorkerTrial {
         workersTime_ = stretch;
       } else if (phase == 2 * kStretch) {
         soloTime_ = alone;
-        confirming_ = workersTime_ < soloTime_;
+        confirming_ = alone != kUnknown && workersTime_ < alone;
         useWorkers_ = false;
       } else if (phase == 3 * kStretch) {
         if (confirming_) {
+          useWorkers_ = alone != kUnknown && workersTime_ < alone;
           soloTime_ = std::min(soloTime_, alone);
-          useWorkers_ = soloTime_ != kUnknown && workersTime_ < soloTime_;
         }
       } else if (phase > 3 * kStretch && stretch > soloTime_) {
         useWorkers_ = false;

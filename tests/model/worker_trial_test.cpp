@@ -63,26 +63,25 @@ TEST(WorkerTrialTest, ASlowStartDoesNotChooseSlowerWorkers) {
 }
 
 TEST(WorkerTrialTest, TimeThatIsNotTheStretchAlonesDoesNotChooseSlowerWorkers) {
-  const auto slower = [](uint32_t, bool workers) -> int64_t { return workers ? 3000 : 1000; };
+  // Within the first stretch alone (first) or the second (second): bits of another path that
+  // take a second, or a pause of 20 ms between two files, which nothing marks (kNone: neither).
+  constexpr uint32_t kNone = ~0u;
+  constexpr uint32_t first = kStretch + 100;
+  constexpr uint32_t second = 2 * kStretch + 100;
   struct Case {
-    const char* what;
-    std::function<bool(uint32_t)> otherBitsBefore;
+    uint32_t otherBitsAt;
+    uint32_t pauseAt;
   };
-  const Case cases[] = {
-      // A whole image's bits in the first stretch alone, or other paths' bits all through both.
-      {"one image", [](uint32_t bit) { return bit == kStretch + 100; }},
-      {"other paths throughout", [](uint32_t bit) { return bit >= kStretch && bit < 3 * kStretch && bit % 1000 == 0; }},
-  };
+  const Case cases[] = {{first, kNone}, {kNone, first}, {second, first}, {first, second}, {first, first}};
   for (const Case& c : cases) {
-    const Scenario interrupted{slower, c.otherBitsBefore, 1'000'000'000};
-    EXPECT_EQ(workersPerPeriod(interrupted, 1)[0], kTrialOnly) << c.what;
+    Scenario interrupted{[&](uint32_t bit, bool workers) -> int64_t {
+                           if (bit == c.pauseAt) return 20'000'000;
+                           return workers ? 3000 : 1000;
+                         },
+                         [&](uint32_t bit) { return bit == c.otherBitsAt; }, 1'000'000'000};
+    EXPECT_EQ(workersPerPeriod(interrupted, 1)[0], kTrialOnly) << "other bits at " << c.otherBitsAt << ", pause at "
+                                                              << c.pauseAt;
   }
-  // A pause between two files (no other path's bits, so nothing says it is not the bits' own)
-  // in the first stretch alone: the second one confirms.
-  Scenario betweenFiles{[&](uint32_t bit, bool workers) -> int64_t {
-    return bit == kStretch + 100 ? 1'000'000'000 : slower(bit, workers);
-  }};
-  EXPECT_EQ(workersPerPeriod(betweenFiles, 1)[0], kTrialOnly);
 }
 
 TEST(WorkerTrialTest, DropsTheWorkersOnceTheyTurnSlowerAndTriesThemAgainNextPeriod) {
