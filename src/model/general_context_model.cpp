@@ -85,15 +85,6 @@ void GeneralContextModel::prefetchNextRunTables() const {
   }
 }
 
-void GeneralContextModel::prefetchNextX86Buckets() const {
-  const int possible = state_.possibleLastBits();
-  for (int lastBit = 0; lastBit < 2; ++lastBit) {
-    if (!(possible >> lastBit & 1)) continue;
-    NextByteView next(state_, lastBit);
-    for (int i = 0; i < 12; ++i) x86Map_->prefetchNextByte(i, x86ContextAt(next, i));
-  }
-}
-
 void GeneralContextModel::startByteOfMaps() {
   uint32_t entering = static_cast<uint32_t>(state_.back(1)) + 1;
   for (int i = 14; i >= 1; --i) orderHash_[i] = orderHash_[i - 1] * 257u + entering;
@@ -132,13 +123,10 @@ void GeneralContextModel::mixX86Contexts(InputBuffer& inputs, RandomWords& words
   if (s.bitIndex == 0)
     for (int i = 0; i < 12; ++i) x86Map_->setContext(i, x86Context(i));
   x86Map_->mixInto(inputs, s.lastBit, words);
-  if (s.bitIndex == 7) prefetchNextX86Buckets();
 }
 
-uint32_t GeneralContextModel::x86Context(int i) const { return x86ContextAt(state_, i); }
-
-template <class History>
-uint32_t GeneralContextModel::x86ContextAt(const History& s, int i) {
+uint32_t GeneralContextModel::x86Context(int i) const {
+  const PredictorState& s = state_;
   // 0x0F is the two-byte opcode escape, 0x66 and 0x67 the operand- and address-size prefixes.
   int p1 = s.back(i + 2);
   int p2 = s.back(i + 3);
@@ -154,7 +142,6 @@ void GeneralContextModel::mixX86Contexts(MixerInputs& mixer) {
   if (state_.bitIndex == 0)
     for (int i = 0; i < 12; ++i) x86Map_->setContext(i, x86Context(i));
   x86Map_->mixInto(mixer, state_.lastBit);
-  if (state_.bitIndex == 7) prefetchNextX86Buckets();
 }
 
 }  // namespace kavri

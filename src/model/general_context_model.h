@@ -62,10 +62,8 @@ class GeneralContextModel {
   void prefetchNextByte() const;
   void prefetchNextOrderBuckets() const;
   void prefetchNextRunTables() const;
-  // The same for x86Map, where there is one.
-  void prefetchNextX86Buckets() const;
-  template <class History>
-  static uint32_t x86ContextAt(const History& s, int i);
+  // Not for x86Map: computing its twelve contexts early for the coming byte cost more than the
+  // asking saved (they are a few opcode bytes, whose buckets are mostly in the cache already).
 
   const PredictorState& state_;
   uint32_t orderHash_[15] = {};
