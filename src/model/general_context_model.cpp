@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/memory_ledger.h"
-#include "model/next_byte_view.h"
 #include "model/predictor_state.h"
 #include "model/mixer_inputs.h"
 
