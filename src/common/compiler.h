@@ -24,6 +24,10 @@
 // called once per map and bit, whose call would cost more than its body.
 #define KAVRI_ALWAYS_INLINE __attribute__((always_inline)) inline
 
+// Keeps a seldom taken path out of line, so that the registers it needs do not cost its caller's
+// common path a prologue.
+#define KAVRI_COLD __attribute__((noinline, cold))
+
 #if KAVRI_X86
 namespace kavri {
 

@@ -83,7 +83,8 @@ inline int slotToReplace(const uint8_t* bucket, int mostRecent, int secondRecent
 // once per map and bit, with its set-up and call costing as much as its body.
 KAVRI_ALWAYS_INLINE void kernelInputs(const DeferredSlots& slots, const SlotPredictions& predicted, int16_t* inputs) {
   alignas(32) int16_t runs[HashedContextMap::kMaxSlots] = {};
-  if (slots.runBits < 8) slots.runInputs(slots.runs, slots.runBits, slots.runPartial, slots.count, runs);
+  if (slots.runBits < 8)
+    slots.runInputs(slots.runs, slots.runBits, slots.runPartial, slots.count, slots.inputState->runConfidences, runs);
   slots.slotInputs(runs, predicted, slots.count, inputs);
 }
 }  // namespace
@@ -97,7 +98,7 @@ HashedContextMap::HashedContextMap(uint32_t tableBytes, int slotCount, const Slo
       slotFields_(static_cast<size_t>(4 * slotCount_ + 48)),
       slotInputs_(slotCount_ <= 8 ? kernels.fewSlotInputs : kernels.slotInputs),
       runInputs_(slotCount_ <= 8 ? kernels.fewRunInputs : kernels.runInputs),
-      histories_(slotCount_) {
+      inputState_(slotCount_) {
   for (int i = 0; i < slotCount_; ++i) {
     slotFields_[kCurrent + i] = slotFields_[kSlotStart + i] = kFirstSlotByte;
     slotFields_[kRun + i] = kFirstSlotByte + kRunRecordByte;
@@ -196,7 +197,7 @@ int HashedContextMap::mixInto(InputBuffer& buffer, int bit, RandomWords& words) 
 }
 
 void HashedContextMap::describeCall(DeferredSlots& slots, int bit) {
-  slots.histories = &histories_;
+  slots.inputState = &inputState_;
   slots.slotInputs = slotInputs_;
   slots.runInputs = runInputs_;
   slots.count = static_cast<uint8_t>(slotCount_);
@@ -215,7 +216,7 @@ void HashedContextMap::historyInputs(const DeferredSlots& slots, int16_t* inputs
   SlotPredictions predicted;
   predicted.clear();
   const int16_t* const logits = tables::logitTable;
-  const HistoryMapBank::View histories = slots.histories->view();
+  const HistoryMapBank::View histories = slots.inputState->histories.view();
   for (int i = 0; i < count; ++i) {
     uint16_t* const own = histories.tableOf(i);
     histories.learn(own, i, bit);
@@ -282,7 +283,7 @@ int HashedContextMap::slotLoop(int bit, RandomWords& draw, DeferredSlots& out, u
   uint32_t* const run = fields + kRun;
   RunRecord* const runRecords = out.runs;
   uint8_t* const nextStates = out.states;
-  const HistoryMapBank::View histories = histories_.view();
+  const HistoryMapBank::View histories = inputState_.histories.view();
   const int slotCount = slotCount_;
   const uint32_t bucketMask = bucketMask_;
   const uint32_t partialByte = static_cast<uint32_t>(ownPartialByte_);

@@ -12,6 +12,13 @@
 
 namespace kavri {
 
+// What a hashed context map keeps from bit to bit for turning its states into inputs, used only
+// by the thread that does so: the slots' HistoryMaps and the confidences of their run records.
+struct SlotInputState {
+  explicit SlotInputState(int slotCount) : histories(slotCount) {}
+  HistoryMapBank histories;
+  RunConfidences runConfidences;
+};
 
 // Bit histories of the current byte under K context slots, kept in a bucketed hash table, plus
 // one RunRecord per context (the byte that followed it last time and how often in a row).
@@ -129,7 +136,7 @@ class HashedContextMap {
   int ownPartialByte_ = 1;
   // Last and on cache lines of its own: where the mixing thread learns through it, the fields
   // above, which the model thread writes on every bit, must not share a line with it.
-  alignas(64) HistoryMapBank histories_;
+  alignas(64) SlotInputState inputState_;
 };
 
 }  // namespace kavri

@@ -9,18 +9,19 @@
 
 namespace kavri {
 
-class HistoryMapBank;
+struct SlotInputState;
 
 // A hashed context map's slots whose six inputs each are left to the thread that mixes: the map
 // has moved its bit histories on, and the mixing thread turns states and run inputs into inputs
 // through the map's HistoryMaps (HashedContextMap::fillDeferredSlots). It holds all the mixing
-// thread needs but the map's HistoryMapBank, which sits on cache lines of its own that nothing
-// writes after construction, so that thread never reads the fields the other thread writes.
+// thread needs but the map's SlotInputState, which sits on cache lines of its own that the
+// other thread does not touch after construction, so that thread never reads the fields the
+// other thread writes.
 struct DeferredSlots {
   static constexpr int kMaxSlots = 16;
   RunRecord runs[kMaxSlots];  // read only where runBits < 8
   uint8_t states[kMaxSlots];  // written only where the slots are deferred
-  HistoryMapBank* histories;
+  SlotInputState* inputState;
   SlotKernels::SlotInputs slotInputs;
   SlotKernels::RunInputs runInputs;
   int16_t offset;  // where the inputs go among the bit's inputs

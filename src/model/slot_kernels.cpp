@@ -40,7 +40,7 @@ void slotInputs(const int16_t* run, const SlotPredictions& predicted, int count,
   }
 }
 
-void runInputs(const RunRecord* runs, int bits, int partial, int count, int16_t* out) {
+void runInputs(const RunRecord* runs, int bits, int partial, int count, RunConfidences&, int16_t* out) {
   for (int i = 0; i < count; ++i) out[i] = static_cast<int16_t>(runInput(runs[i], bits, partial));
 }
 
@@ -53,10 +53,10 @@ const KernelList<SlotKernels>& kernelList() {
     KernelList<SlotKernels> found(
         {"scalar", scalar::slotInputs, scalar::slotInputs, scalar::runInputs, scalar::runInputs});
 #if KAVRI_X86
-    found.addIf(processorHasSse2(), {"sse2", sse2::slotInputs, sse2::slotInputs, sse2::runInputs, sse2::runInputs});
+    found.addIf(processorHasSse2(), {"sse2", sse2::slotInputs, sse2::slotInputs, sse2::runInputs, sse2::fewRunInputs});
     // Maps of up to 8 slots keep the 8-lane SSE2 versions where AVX2 is there: one step either
     // way, and the narrower one does less.
-    found.addIf(processorHasAvx2(), {"avx2", avx2::slotInputs, sse2::slotInputs, avx2::runInputs, sse2::runInputs});
+    found.addIf(processorHasAvx2(), {"avx2", avx2::slotInputs, sse2::slotInputs, avx2::runInputs, sse2::fewRunInputs});
 #endif
     return found;
   }();

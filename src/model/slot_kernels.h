@@ -21,16 +21,19 @@ namespace kavri {
 // whatever those entries hold, and write them after the first 6 * count outputs.
 //
 // runInputs: for each slot i < count, out[i] = runInput(runs[i], bits, partial) with bits 0..7
-// (runs and out hold kLanes entries, lanes past count as above).
+// (runs and out hold kLanes entries, lanes past count as above). known is the map's own
+// RunConfidences below, which a version may use or leave alone.
 //
 // The few- versions are the same functions for counts up to 8, where a version with fewer lanes
 // does less work than the widest.
 struct SlotPredictions;
+struct RunConfidences;
 
 struct SlotKernels {
   static constexpr int kLanes = 16;
   using SlotInputs = void (*)(const int16_t* run, const SlotPredictions& predicted, int count, int16_t* out);
-  using RunInputs = void (*)(const RunRecord* runs, int bits, int partial, int count, int16_t* out);
+  using RunInputs = void (*)(const RunRecord* runs, int bits, int partial, int count, RunConfidences& known,
+                             int16_t* out);
   const char* name;
   SlotInputs slotInputs;
   SlotInputs fewSlotInputs;
@@ -67,18 +70,28 @@ struct SlotPredictions {
   }
 };
 
+// The records one map's run inputs were last computed from, each with its confidence
+// 8 * scaledLog(count + 1): a map's records seldom change within a byte, so the vector versions
+// look the confidences up again (one table read per slot) only when one of the first count
+// records differs. Each map has its own; it starts with records of count 0, whose confidence is 0.
+struct RunConfidences {
+  alignas(32) RunRecord records[SlotKernels::kLanes] = {};
+  alignas(32) int16_t confidence[SlotKernels::kLanes] = {};
+};
+
 namespace scalar {
 void slotInputs(const int16_t* run, const SlotPredictions& predicted, int count, int16_t* out);
-void runInputs(const RunRecord* runs, int bits, int partial, int count, int16_t* out);
+void runInputs(const RunRecord* runs, int bits, int partial, int count, RunConfidences& known, int16_t* out);
 }  // namespace scalar
 #if KAVRI_X86
 namespace sse2 {
 void slotInputs(const int16_t* run, const SlotPredictions& predicted, int count, int16_t* out);
-void runInputs(const RunRecord* runs, int bits, int partial, int count, int16_t* out);
+void runInputs(const RunRecord* runs, int bits, int partial, int count, RunConfidences& known, int16_t* out);
+void fewRunInputs(const RunRecord* runs, int bits, int partial, int count, RunConfidences& known, int16_t* out);
 }  // namespace sse2
 namespace avx2 {
 void slotInputs(const int16_t* run, const SlotPredictions& predicted, int count, int16_t* out);
-void runInputs(const RunRecord* runs, int bits, int partial, int count, int16_t* out);
+void runInputs(const RunRecord* runs, int bits, int partial, int count, RunConfidences& known, int16_t* out);
 }  // namespace avx2
 #endif
 

@@ -56,25 +56,42 @@ KAVRI_TARGET("avx2") void slotInputs(const int16_t* run, const SlotPredictions& 
                    _mm256_unpackhi_epi16(towardOne, towardZero), out + 24, out + 72);
 }
 
-KAVRI_TARGET("avx2") void runInputs(const RunRecord* runs, int bits, int partial, int, int16_t* out) {
+namespace {
+
+// Keeps the sixteen records at r in known, with their confidences looked up. Takes and returns
+// no vectors, which would have its callers realign the stack.
+KAVRI_TARGET("avx2") KAVRI_COLD void lookUpConfidences(const RunRecord* r, RunConfidences& known) {
   const uint8_t* const L = tables::scaledLogTable;
-  const RunRecord* r = runs;
-  const __m256i one = _mm256_set1_epi16(1);
-  const __m128i shift = _mm_cvtsi32_si128(8 - bits);
-  const __m128i nextShift = _mm_cvtsi32_si128(7 - bits);
-  // Each lane holds a record, count in the low byte and the byte in the high one.
-  __m256i bytes = _mm256_srli_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r)), 8);
-  __m256i confidence = _mm256_slli_epi16(
+  const __m256i confidence = _mm256_slli_epi16(
       _mm256_set_epi16(L[r[15].count + 1], L[r[14].count + 1], L[r[13].count + 1], L[r[12].count + 1],
                        L[r[11].count + 1], L[r[10].count + 1], L[r[9].count + 1], L[r[8].count + 1],
                        L[r[7].count + 1], L[r[6].count + 1], L[r[5].count + 1], L[r[4].count + 1],
                        L[r[3].count + 1], L[r[2].count + 1], L[r[1].count + 1], L[r[0].count + 1]),
       3);
-  __m256i agrees = _mm256_cmpeq_epi16(_mm256_srl_epi16(_mm256_or_si256(bytes, _mm256_set1_epi16(256)), shift),
-                                      _mm256_set1_epi16(static_cast<int16_t>(partial)));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(known.records), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r)));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(known.confidence), confidence);
+}
+
+}  // namespace
+
+KAVRI_TARGET("avx2") void runInputs(const RunRecord* runs, int bits, int partial, int count, RunConfidences& known,
+                                    int16_t* out) {
+  const __m256i one = _mm256_set1_epi16(1);
+  // Each lane holds a record, count in the low byte and the byte in the high one.
+  const __m256i records = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(runs));
+  const __m256i same = _mm256_cmpeq_epi16(records, _mm256_load_si256(reinterpret_cast<const __m256i*>(known.records)));
+  // Two mask bits per lane; count 16 shifts the one out and leaves every bit set.
+  const uint32_t counted = static_cast<uint32_t>(uint64_t{1} << (2 * count)) - 1;
+  if ((~static_cast<uint32_t>(_mm256_movemask_epi8(same)) & counted) != 0) lookUpConfidences(runs, known);
+  const __m256i confidence = _mm256_load_si256(reinterpret_cast<const __m256i*>(known.confidence));
+  const __m256i bytes = _mm256_srli_epi16(records, 8);
+  const __m256i agrees = _mm256_cmpeq_epi16(
+      _mm256_srl_epi16(_mm256_or_si256(bytes, _mm256_set1_epi16(256)), _mm_cvtsi32_si128(8 - bits)),
+      _mm256_set1_epi16(static_cast<int16_t>(partial)));
   // 0 where the recorded byte's next bit is 1, all ones where it is 0: negates by xor and sub.
-  __m256i negate = _mm256_sub_epi16(_mm256_and_si256(_mm256_srl_epi16(bytes, nextShift), one), one);
-  __m256i signedConfidence = _mm256_sub_epi16(_mm256_xor_si256(confidence, negate), negate);
+  const __m256i negate =
+      _mm256_sub_epi16(_mm256_and_si256(_mm256_srl_epi16(bytes, _mm_cvtsi32_si128(7 - bits)), one), one);
+  const __m256i signedConfidence = _mm256_sub_epi16(_mm256_xor_si256(confidence, negate), negate);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_and_si256(signedConfidence, agrees));
 }
 

@@ -55,26 +55,51 @@ KAVRI_TARGET("sse2") void slotInputs(const int16_t* run, const SlotPredictions& 
   }
 }
 
-KAVRI_TARGET("sse2") void runInputs(const RunRecord* runs, int bits, int partial, int count, int16_t* out) {
+namespace {
+
+// Keeps the eight records at r in known's lanes from base on, with their confidences looked up.
+KAVRI_TARGET("sse2") KAVRI_COLD void lookUpConfidences(const RunRecord* r, RunConfidences& known, int base) {
   const uint8_t* const logs = tables::scaledLogTable;
+  const __m128i confidence = _mm_slli_epi16(
+      _mm_set_epi16(logs[r[7].count + 1], logs[r[6].count + 1], logs[r[5].count + 1], logs[r[4].count + 1],
+                    logs[r[3].count + 1], logs[r[2].count + 1], logs[r[1].count + 1], logs[r[0].count + 1]),
+      3);
+  _mm_store_si128(reinterpret_cast<__m128i*>(known.records + base), _mm_loadu_si128(reinterpret_cast<const __m128i*>(r)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(known.confidence + base), confidence);
+}
+
+// The run inputs of the eight slots from base on, the first lanes of them (all 8 at most) counted.
+KAVRI_TARGET("sse2") KAVRI_ALWAYS_INLINE void runInputsOf8(const RunRecord* runs, int base, int lanes, int bits,
+                                                            int partial, RunConfidences& known, int16_t* out) {
+  const RunRecord* r = runs + base;
   const __m128i one = _mm_set1_epi16(1);
-  const __m128i shift = _mm_cvtsi32_si128(8 - bits);
-  const __m128i nextShift = _mm_cvtsi32_si128(7 - bits);
-  const __m128i known = _mm_set1_epi16(static_cast<int16_t>(partial));
-  for (int base = 0; base < count; base += 8) {
-    const RunRecord* r = runs + base;
-    // Each lane holds a record, count in the low byte and the byte in the high one.
-    __m128i bytes = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r)), 8);
-    __m128i confidence = _mm_slli_epi16(
-        _mm_set_epi16(logs[r[7].count + 1], logs[r[6].count + 1], logs[r[5].count + 1], logs[r[4].count + 1],
-                      logs[r[3].count + 1], logs[r[2].count + 1], logs[r[1].count + 1], logs[r[0].count + 1]),
-        3);
-    __m128i agrees = _mm_cmpeq_epi16(_mm_srl_epi16(_mm_or_si128(bytes, _mm_set1_epi16(256)), shift), known);
-    // 0 where the recorded byte's next bit is 1, all ones where it is 0: negates by xor and sub.
-    __m128i negate = _mm_sub_epi16(_mm_and_si128(_mm_srl_epi16(bytes, nextShift), one), one);
-    __m128i signedConfidence = _mm_sub_epi16(_mm_xor_si128(confidence, negate), negate);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + base), _mm_and_si128(signedConfidence, agrees));
-  }
+  // Each lane holds a record, count in the low byte and the byte in the high one.
+  const __m128i records = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+  const __m128i same = _mm_cmpeq_epi16(records, _mm_load_si128(reinterpret_cast<const __m128i*>(known.records + base)));
+  // Two mask bits per lane.
+  const unsigned counted = lanes >= 8 ? 0xFFFFu : (1u << (2 * lanes)) - 1;
+  if ((~static_cast<unsigned>(_mm_movemask_epi8(same)) & counted) != 0) lookUpConfidences(r, known, base);
+  const __m128i confidence = _mm_load_si128(reinterpret_cast<const __m128i*>(known.confidence + base));
+  const __m128i bytes = _mm_srli_epi16(records, 8);
+  // The recorded bytes' first bits, with a leading 1 as in partial.
+  const __m128i recorded = _mm_srl_epi16(_mm_or_si128(bytes, _mm_set1_epi16(256)), _mm_cvtsi32_si128(8 - bits));
+  const __m128i agrees = _mm_cmpeq_epi16(recorded, _mm_set1_epi16(static_cast<int16_t>(partial)));
+  // 0 where the recorded byte's next bit is 1, all ones where it is 0: negates by xor and sub.
+  const __m128i negate = _mm_sub_epi16(_mm_and_si128(_mm_srl_epi16(bytes, _mm_cvtsi32_si128(7 - bits)), one), one);
+  const __m128i signedConfidence = _mm_sub_epi16(_mm_xor_si128(confidence, negate), negate);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + base), _mm_and_si128(signedConfidence, agrees));
+}
+
+}  // namespace
+
+KAVRI_TARGET("sse2") void runInputs(const RunRecord* runs, int bits, int partial, int count, RunConfidences& known,
+                                    int16_t* out) {
+  for (int base = 0; base < count; base += 8) runInputsOf8(runs, base, count - base, bits, partial, known, out);
+}
+
+KAVRI_TARGET("sse2") void fewRunInputs(const RunRecord* runs, int bits, int partial, int count, RunConfidences& known,
+                                       int16_t* out) {
+  runInputsOf8(runs, 0, count, bits, partial, known, out);
 }
 
 }  // namespace kavri::sse2

@@ -78,29 +78,38 @@ TEST_F(SlotKernelsTest, EveryVersionMatchesTheScalarReference) {
   }
 }
 
+// Calls come as a map makes them: a byte's eight bits under the same records, now and then one
+// record changed within the byte (another slot's state written over it), so the versions' kept
+// confidences are both reused and found stale.
 TEST_F(SlotKernelsTest, EveryRunInputsVersionMatchesTheScalarReference) {
   constexpr int kLanes = SlotKernels::kLanes;
   std::mt19937 random(11);
-  for (int round = 0; round < 4000; ++round) {
+  const auto versions = availableSlotKernels();
+  std::vector<RunConfidences> known(versions.size()), knownFew(versions.size());
+  RunConfidences unused;
+  RunRecord runs[kLanes];
+  for (int round = 0; round < 8000; ++round) {
     const int bits = round % 8;
-    RunRecord runs[kLanes];
-    for (RunRecord& r : runs) {
+    const int count = 1 + (round / 8) % kLanes;
+    for (int i = 0; i < kLanes; ++i) {
+      RunRecord& r = runs[i];
+      if (bits != 0 && random() % (4 * kLanes) != 0) continue;
       // Counts at both ends, and bytes that half the time agree with the known bits.
-      r.count = static_cast<uint8_t>(random() % 3 ? random() : (random() % 2 ? 0 : 255));
-      r.byte = static_cast<uint8_t>(random());
+      if (bits == 0 || random() % 2) r.count = static_cast<uint8_t>(random() % 3 ? random() : (random() % 2 ? 0 : 255));
+      if (bits == 0 || random() % 2) r.byte = static_cast<uint8_t>(random());
     }
     const int agreeing = runs[round % kLanes].byte;
     const int partial = random() % 2 ? (agreeing + 256) >> (8 - bits) : static_cast<int>((random() % (1u << bits)) | (1u << bits));
-    const int count = 1 + (round / 8) % kLanes;
     int16_t expected[kLanes];
-    scalar::runInputs(runs, bits, partial, count, expected);
-    for (const SlotKernels& kernels : availableSlotKernels()) {
+    scalar::runInputs(runs, bits, partial, count, unused, expected);
+    for (size_t v = 0; v < versions.size(); ++v) {
+      const SlotKernels& kernels = versions[v];
       int16_t out[kLanes];
-      kernels.runInputs(runs, bits, partial, count, out);
-      for (int j = 0; j < count; ++j) ASSERT_EQ(out[j], expected[j]) << kernels.name << " bits " << bits << " at " << j;
+      kernels.runInputs(runs, bits, partial, count, known[v], out);
+      for (int j = 0; j < count; ++j) ASSERT_EQ(out[j], expected[j]) << kernels.name << " round " << round << " at " << j;
       if (count > 8) continue;
-      kernels.fewRunInputs(runs, bits, partial, count, out);
-      for (int j = 0; j < count; ++j) ASSERT_EQ(out[j], expected[j]) << kernels.name << " few, bits " << bits << " at " << j;
+      kernels.fewRunInputs(runs, bits, partial, count, knownFew[v], out);
+      for (int j = 0; j < count; ++j) ASSERT_EQ(out[j], expected[j]) << kernels.name << " few, round " << round << " at " << j;
     }
   }
 }
