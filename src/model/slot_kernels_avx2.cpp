@@ -80,7 +80,7 @@ KAVRI_TARGET("avx2") void runInputs(const RunRecord* runs, int bits, int partial
   // Each lane holds a record, count in the low byte and the byte in the high one.
   const __m256i records = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(runs));
   const __m256i same = _mm256_cmpeq_epi16(records, _mm256_load_si256(reinterpret_cast<const __m256i*>(known.records)));
-  // Two mask bits per lane; count 16 shifts the one out and leaves every bit set.
+  // Two mask bits per lane; for count 16 the cast drops the bit the shift sets, leaving every bit set.
   const uint32_t counted = static_cast<uint32_t>(uint64_t{1} << (2 * count)) - 1;
   if ((~static_cast<uint32_t>(_mm256_movemask_epi8(same)) & counted) != 0) lookUpConfidences(runs, known);
   const __m256i confidence = _mm256_load_si256(reinterpret_cast<const __m256i*>(known.confidence));

@@ -80,23 +80,29 @@ TEST_F(SlotKernelsTest, EveryVersionMatchesTheScalarReference) {
 
 // Calls come as a map makes them: a byte's eight bits under the same records, now and then one
 // record changed within the byte (another slot's state written over it), so the versions' kept
-// confidences are both reused and found stale.
+// confidences are both reused and found stale. Records come from a small pool per byte, with an
+// empty one often among them, so that lanes repeat each other as a map's slots do: a version that
+// mixed up its lanes' kept records would then find false matches.
 TEST_F(SlotKernelsTest, EveryRunInputsVersionMatchesTheScalarReference) {
   constexpr int kLanes = SlotKernels::kLanes;
   std::mt19937 random(11);
   const auto versions = availableSlotKernels();
   std::vector<RunConfidences> known(versions.size()), knownFew(versions.size());
   RunConfidences unused;
+  // Counts at both ends, and bytes that half the time agree with the known bits (below).
+  auto anyRecord = [&] {
+    return RunRecord{static_cast<uint8_t>(random() % 3 ? random() : (random() % 2 ? 0 : 255)), static_cast<uint8_t>(random())};
+  };
+  RunRecord pool[3];
   RunRecord runs[kLanes];
   for (int round = 0; round < 8000; ++round) {
     const int bits = round % 8;
     const int count = 1 + (round / 8) % kLanes;
+    if (bits == 0)
+      for (int k = 0; k < 3; ++k) pool[k] = k == 2 && random() % 2 ? RunRecord{} : anyRecord();
     for (int i = 0; i < kLanes; ++i) {
-      RunRecord& r = runs[i];
       if (bits != 0 && random() % (4 * kLanes) != 0) continue;
-      // Counts at both ends, and bytes that half the time agree with the known bits.
-      if (bits == 0 || random() % 2) r.count = static_cast<uint8_t>(random() % 3 ? random() : (random() % 2 ? 0 : 255));
-      if (bits == 0 || random() % 2) r.byte = static_cast<uint8_t>(random());
+      runs[i] = bits == 0 || random() % 2 ? pool[random() % 3] : anyRecord();
     }
     const int agreeing = runs[round % kLanes].byte;
     const int partial = random() % 2 ? (agreeing + 256) >> (8 - bits) : static_cast<int>((random() % (1u << bits)) | (1u << bits));
